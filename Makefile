@@ -158,12 +158,12 @@ demo: deps
 	$(call SCREEN_RUN,gallery,{"skip_intro":true},out/games/saves/title/savedata000,330,SCREEN_KEYS_gallery)
 	$(call SCREEN_RUN,music,{"skip_intro":true},out/games/saves/title/savedata000,420,SCREEN_KEYS_music)
 	$(call SCREEN_RUN,endings,{"skip_intro":true},out/games/saves/title/savedata000,480,SCREEN_KEYS_endings)
-	@# The mode panel sliding down over the MSGS scene: a tap at the top edge at frame 40;
-	@# frames 60 to 120 show it open.
+	@# The mode panel sliding down over the story's first line: a tap at the top edge at
+	@# frame 150; frames 170 to 240 show it open, its hint above the line and its ruby.
 	rm -rf $(DEMO_OUT)/mode-panel/frames out/demo-save-mode-panel
 	./build/dev/bin/qvostrel-host run --plugin build/dev/lib/libqvostrel.so \
-	  --game out/games/japanese --save out/demo-save-mode-panel --frames 120 --frame-every 10 \
-	  --out $(DEMO_OUT)/mode-panel --options '{"start_scene":"MSGS"}' --fonts $(DEMO_FONTS) --input 40:tap:960:20
+	  --game out/games/japanese --save out/demo-save-mode-panel --frames 240 --frame-every 10 \
+	  --out $(DEMO_OUT)/mode-panel --options '{"start_scene":"0"}' --fonts $(DEMO_FONTS) --input 150:tap:960:20
 	@# The second title's quick-load question over the story's first scene: the start key
 	@# (usage 12) quick-saves at frame 120, once its sky has faded in, select (usage 24) asks
 	@# at frame 160 and the box fades in with the slot's picture (the sky's thumbnail).

@@ -735,7 +735,9 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
     scripts.push_back(demo_scene_script(lines, facts));
     if (variant == 2)
         for (std::string& script : orvain_story_scripts(lines)) scripts.push_back(std::move(script));
-    if (facts.archive_scene != 0) {
+    if (facts.archive_scene != 0 && options.story && variant != 2) {
+        scripts.push_back(first_title_story_archive_script());
+    } else if (facts.archive_scene != 0) {
         SceneScriptWriter s;
         s.message(line("A replayed part of the story."), "");
         s.command(variant == 2 ? "END_" : "WTIN");

@@ -8,6 +8,11 @@
 namespace ostrel::testing {
 namespace {
 
+constexpr std::string_view kBadgeSheet = "popup_ja";
+constexpr std::array<std::string_view, 2> kProloguePages = {"caution(UpRGB)(scale)(x1.500000)", "caution1_1920x1080"};
+constexpr std::array<std::string_view, 4> kWordedParts = {kBadgeSheet, kProloguePages[0], kProloguePages[1],
+                                                          "caution page"};
+
 size_t sample_notice_language(const std::string& code) {
     return code == "en" ? 1 : code == "zc" ? 2 : code == "zt" ? 3 : 0;
 }
@@ -102,14 +107,16 @@ Canvas sample_caution_page(const std::string& code, LabelFonts& fonts) {
     return c;
 }
 
+std::span<const std::string_view> sample_worded_notice_parts() { return kWordedParts; }
+
 bool draw_sample_notice_part(BntxWriterTexture& texture, unsigned variant, const std::string& code,
                              LabelFonts& fonts) {
     Canvas c(1, 1);
-    if (texture.name == "popup_ja")
+    if (texture.name == kBadgeSheet)
         c = variant == 2 ? second_title_badge(code, fonts) : first_title_badges(code, fonts);
-    else if (variant != 2 && texture.name == "caution(UpRGB)(scale)(x1.500000)")
+    else if (variant != 2 && texture.name == kProloguePages[0])
         c = prologue_page(0, code, fonts);
-    else if (variant != 2 && texture.name == "caution1_1920x1080")
+    else if (variant != 2 && texture.name == kProloguePages[1])
         c = prologue_page(1, code, fonts);
     else
         return false;

@@ -36,10 +36,16 @@ public:
         for (size_t l = 0; l < codes_.size(); ++l) lines_[l].push_back(pick(line, codes_[l]));
         return fmt::format("${}", id);
     }
+    // The read-mark block of the scene's lines from here on: each line's name carries the
+    // block (three hexadecimal digits) and its level in it (two), the lines' order.
+    void block(uint32_t position) {
+        block_ = position;
+        level_ = 0;
+    }
     // A message of the story: its line, waited on by a click.
     void say(SceneScriptWriter& s, const Line& line) {
         facts_.first_language.push_back(pick(line, codes_[0]));
-        s.message(fmt::format("ST{:04}", facts_.first_language.size()), text(line));
+        s.message(fmt::format("{:03X}{:02X}", block_, ++level_), text(line));
     }
     void option(SceneScriptWriter& s, int value, const Line& line) {
         facts_.choice_options.push_back(pick(line, codes_[0]));
@@ -57,7 +63,11 @@ private:
     std::vector<std::vector<std::string>>& lines_;
     const std::vector<std::string>& codes_;
     StoryFacts& facts_;
+    uint32_t block_ = 0, level_ = 0;
 };
+
+// The read-mark blocks of the scenes.
+constexpr uint32_t kPrologueBlock = 1, kStreetBlock = 2, kRoomBlock = 3, kFirstEndingBlock = 4, kSecondEndingBlock = 5;
 
 // The unstyled window (style 0) of the line mode, each line on a page of its own (line
 // number 1 starts a page; 0 would leave none).
@@ -80,6 +90,7 @@ void open_scene(SceneScriptWriter& s, int chapter, const char* background, int f
 std::string prologue(StoryWriter& w) {
     SceneScriptWriter s;
     s.label("PROLOGUE");
+    w.block(kPrologueBlock);
     // The title shows its menu on every later start.
     s.command("RDST", {std::to_string(kPrologueSeenNode)});
     // The configuration's voice rows: Nanami's (entry 0, shown as the story goes on) and
@@ -140,6 +151,7 @@ std::string prologue(StoryWriter& w) {
 
 std::string street(StoryWriter& w) {
     SceneScriptWriter s;
+    w.block(kStreetBlock);
     s.command("RDST", {std::to_string(kStreetNode)});
     s.command("MPLY", {std::to_string(kStoryMusicIds[1])});
     // The street comes in through a rule image.
@@ -206,6 +218,7 @@ std::string street(StoryWriter& w) {
 
 std::string room(StoryWriter& w) {
     SceneScriptWriter s;
+    w.block(kRoomBlock);
     s.command("RDST", {std::to_string(kRoomNode)});
     open_scene(s, 2, kStoryBackgrounds[2], 1200);
     w.say(s, {"祭りのあと、僕たちは七海の家の縁側に座っていた。",
@@ -252,8 +265,9 @@ std::string room(StoryWriter& w) {
 
 // An ending: its node reached and recorded, its picture shown, its lines, then the end of
 // the story (back to the title).
-std::string ending(StoryWriter& w, uint32_t bit, const char* cg, const std::array<Line, 3>& lines) {
+std::string ending(StoryWriter& w, uint32_t block, uint32_t bit, const char* cg, const std::array<Line, 3>& lines) {
     SceneScriptWriter s;
+    w.block(block);
     s.command("RDST", {std::to_string(bit)});
     s.command("RTST", {std::to_string(bit)});
     s.command("WKST", {"F110", "0", std::to_string(bit)});
@@ -270,6 +284,20 @@ std::string ending(StoryWriter& w, uint32_t bit, const char* cg, const std::arra
 
 }  // namespace
 
+std::string first_title_story_archive_script() {
+    SceneScriptWriter s;
+    for (const uint16_t id : {kPrologueSceneId, kStoryStreetSceneId, kStoryRoomSceneId, kStoryFirstEndingSceneId,
+                              kStorySecondEndingSceneId}) {
+        const std::string next = fmt::format("NOT_{}", id);
+        s.command("IF__", {"G008", "eq", std::to_string(id), next});
+        s.command("WKST", {"F024", "0", "1"});
+        s.command("JUMP", {std::to_string(id)});
+        s.label(next);
+    }
+    s.command("END_");
+    return s.text();
+}
+
 StoryFacts first_title_story(std::vector<std::vector<std::string>>& lines, const std::vector<std::string>& codes) {
     StoryFacts facts;
     StoryWriter w(lines, codes, facts);
@@ -278,7 +306,7 @@ StoryFacts first_title_story(std::vector<std::vector<std::string>>& lines, const
     facts.scenes.push_back({"ST02", kStoryRoomSceneId, room(w)});
     facts.scenes.push_back(
         {"ED01", kStoryFirstEndingSceneId,
-         ending(w, kFirstEndingBit, kStoryCgs[1],
+         ending(w, kFirstEndingBlock, kFirstEndingBit, kStoryCgs[1],
                 {{{"七海は、小指を差し出して笑った。", "Nanami held out her little finger and smiled.",
                    "七海伸出小指，笑了。", "七海伸出小指，笑了。"},
                   {"七海「指きり。来年も、その次の年も」", "Nanami: \"Pinky promise. Next year, and the year after.\"",
@@ -287,7 +315,7 @@ StoryFacts first_title_story(std::vector<std::vector<std::string>>& lines, const
                    "星之约定　―完―", "星之約定　―完―"}}})});
     facts.scenes.push_back(
         {"ED02", kStorySecondEndingSceneId,
-         ending(w, kSecondEndingBit, kStoryCgs[2],
+         ending(w, kSecondEndingBlock, kSecondEndingBit, kStoryCgs[2],
                 {{{"七海は少しだけ寂しそうに、空を見上げた。", "Nanami looked up at the sky, a little lonely.",
                    "七海有些寂寞地仰望着天空。", "七海有些寂寞地仰望著天空。"},
                   {"七海「そっか。じゃあ、今日のことだけは覚えていてね」",

@@ -38,4 +38,9 @@ struct StoryFacts {
 // of `codes`: "ja", "en", "zc", "zt").
 StoryFacts first_title_story(std::vector<std::vector<std::string>>& lines, const std::vector<std::string>& codes);
 
+// The scene the screens start for a replay (the archive scene), with the replayed scene's
+// id in G008: it sets the replay flag F024 (the menu's title item then asks, and the
+// ending's RDED ends the replay) and enters the story's scene of that id.
+std::string first_title_story_archive_script();
+
 }  // namespace ostrel::testing

@@ -126,6 +126,9 @@ TEST_F(StorySession, ANewSavePlaysTheStoryToAnEndingAndTheNextStartShowsTheTitle
 
     // The gallery's first picture was shown by the story.
     EXPECT_GE(banks.value("seenSetBits", 0), 1) << banks.dump();
+    // Its lines were read: the read marks of the prologue's, the street's, the room's and
+    // the ending's blocks are kept, so skip passes them on a later reading.
+    EXPECT_EQ(summary()["data"].value("nonZeroFlagCount", 0), 4) << summary()["data"].dump();
 
     // Nothing the sample holds made the engine warn.
     for (const auto& [level, line] : events.logs) EXPECT_LT(level, QVOSTREL_LOG_WARN) << line;

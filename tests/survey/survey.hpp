@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "text/draw_trace.hpp"
@@ -60,6 +62,8 @@ struct SurveyFrame {
     std::string reached;  // the screen the engine reports
     text::DrawTrace trace;
     std::vector<text::DrawTrace::Text> message;  // the message's text layout, one entry per block
+    // The parts whose pictures carry their words, as the sample writer names them.
+    std::span<const std::string_view> worded;
     uint32_t width = 0, height = 0;
     std::vector<uint8_t> rgba;
 };

@@ -188,6 +188,7 @@ std::vector<SurveyFault> check_frame(const SurveyFrame& frame) {
     }
 
     // A question shows its text and two answers, a notice its text, on the box drawn last.
+    // A part whose picture carries its words (a whole page among them) shows them.
     if (frame.kind != StopKind::Screen) {
         const Part* box = nullptr;
         for (const Part& p : parts)
@@ -196,6 +197,10 @@ std::vector<SurveyFault> check_frame(const SurveyFrame& frame) {
         for (const Text* t : texts)
             if (!survey_blank(t->text) && !survey_box_empty(t->box) &&
                 (box == nullptr || survey_holds_point(box->box, (t->box.x0 + t->box.x1) / 2, (t->box.y0 + t->box.y1) / 2)))
+                ++shown;
+        for (const Part& p : parts)
+            if (std::find(frame.worded.begin(), frame.worded.end(), p.name) != frame.worded.end() &&
+                (box == nullptr || &p == box || survey_inside(p.box, box->box)))
                 ++shown;
         // The answers are texts or parts (buttons whose words are their pictures) on the box.
         size_t buttons = 0;

@@ -30,6 +30,13 @@ Text white_text(std::string s, Box b, size_t parts_before = SIZE_MAX) {
     return {std::move(s), b, {1, 1, 1, 1}, false, parts_before};
 }
 
+// The parts of the fixtures whose pictures carry their words.
+constexpr std::string_view kWorded[] = {"caution page"};
+SurveyFrame with_worded_parts(SurveyFrame f) {
+    f.worded = kWorded;
+    return f;
+}
+
 std::vector<std::string> checks_of(const SurveyFrame& f) {
     std::vector<std::string> out;
     for (const SurveyFault& fault : check_frame(f)) out.push_back(fault.check + ": " + fault.text);
@@ -84,6 +91,14 @@ TEST(SurveyChecks, EachFaultIsNamedAndACleanFramePasses) {
         {"an edge past the slack",
          checks_frame({white_text("Yes", {200, 150, 300, 164})}, {panel, {"bar", {150, 120, 350, 156}}}),
          {"text crosses a part: Yes"}},
+        {"notice whose page carries its words",
+         with_worded_parts(checks_frame({}, {{"caution page", {0, 0, 1920, 1080}}}, 20, StopKind::Notice)), {}},
+        {"notice of a page without words",
+         with_worded_parts(checks_frame({}, {{"title_bg", {0, 0, 1920, 1080}}}, 20, StopKind::Notice)),
+         {"notice without text: "}},
+        {"question whose only words are a picture",
+         with_worded_parts(checks_frame({}, {{"caution page", {0, 0, 1920, 1080}}}, 20, StopKind::Question)),
+         {"question without text and answers: "}},
     };
     for (const Case& c : cases) EXPECT_EQ(checks_of(c.frame), c.faults) << c.name;
 }

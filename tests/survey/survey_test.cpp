@@ -22,6 +22,7 @@
 #include "qvostrel/startup.hpp"
 #include "testing/fixtures.hpp"
 #include "testing/sample_game.hpp"
+#include "testing/sample_notice_parts.hpp"
 #include "testing/savedata_fixtures.hpp"
 #include "tests/plugin/worker_fixture.hpp"
 #include "tests/survey/survey.hpp"
@@ -58,16 +59,18 @@ std::vector<SurveyStop> first_title_stops(unsigned variant) {
         return in;
     };
     return {
-        // A first start runs the story from its prologue; a later one shows the intro's
-        // notices, then the title.
+        // A first start runs the story from its prologue; a later one shows the logo movie,
+        // which a key ends once it has run two seconds, then the caution page (a notice whose
+        // words are its picture) until a key or its time ends it.
         {variant, StartSave::Fresh, {{false, {}, 210, {}, {{60, "story start", StopKind::Screen}, {200, "first line", StopKind::Screen}}}}},
         {variant, StartSave::ProloguePlayed,
-         {{false, {}, 200, {}, {{40, "intro", StopKind::Notice}, {90, "intro page", StopKind::Notice}, {190, "intro end", StopKind::Screen}}}}},
+         {{false, {}, 210, keys({{130, kEnter}}), {{40, "logo movie", StopKind::Screen}, {200, "caution page", StopKind::Notice}}}}},
         {variant, StartSave::ProloguePlayed, {{true, {}, 200, {}, {{190, "title", StopKind::Screen}}}}},
-        // The menu's title item asks before it leaves.
+        // The menu's title item saves the game and leaves without asking outside a replay:
+        // the badge tells of the save as the menu fades out.
         {variant, StartSave::Fresh,
          {{false, "0", 270, keys({{120, kMenuKey}, {170, kDown}, {180, kDown}, {190, kDown}, {200, kDown}, {215, kEnter}}),
-           {{260, "title question", StopKind::Question}}}}},
+           {{260, "leaving for the title", StopKind::Notice}}}}},
         // The in-game menu over the first scene, its save page and a slot's question.
         {variant, StartSave::Fresh,
          {{false, "0", 400, keys({{120, kMenuKey}, {180, kEnter}, {260, kEnter}, {330, kEnter}}),
@@ -79,7 +82,8 @@ std::vector<SurveyStop> first_title_stops(unsigned variant) {
         {variant, StartSave::Fresh,
          {{false, "MSGS", 240, keys({{40, kEnter}, {80, kEnter}, {120, kEnter}, {160, kEnter}, {200, kBacklogKey}}),
            {{230, "backlog", StopKind::Screen}}}}},
-        {variant, StartSave::Fresh, {{false, "MSGS", 110, {tap(40, 960, 20)}, {{100, "mode panel", StopKind::Screen}}}}},
+        // The mode panel pulled down over the story's first line, its hint showing.
+        {variant, StartSave::Fresh, {{false, "0", 210, {tap(130, 960, 20)}, {{200, "mode panel", StopKind::Screen}}}}},
         {variant, StartSave::ProloguePlayed, {{true, {}, 320, to_extras, {{310, "gallery", StopKind::Screen}}}}},
         {variant, StartSave::ProloguePlayed, {{true, {}, 410, extras_tab(1), {{400, "music room", StopKind::Screen}}}}},
         {variant, StartSave::EndingSeen, {{true, {}, 410, extras_tab(2), {{400, "flowchart", StopKind::Screen}}}}},
@@ -243,6 +247,7 @@ std::vector<SurveyFrame> survey_stop(const SurveyStop& stop, std::vector<std::st
                 f.title = title_name;
                 f.screen = shot.screen;
                 f.kind = shot.kind;
+                f.worded = testing::sample_worded_notice_parts();
                 {
                     text::ScopedDrawTrace trace(f.trace);
                     if (auto r = qvostrel::engine_render_frame(e.engine(), e.picture); !r)

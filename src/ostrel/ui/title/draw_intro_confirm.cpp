@@ -7,6 +7,7 @@
 #include "movie/player.hpp"
 #include "render/renderer.hpp"
 #include "savedata/layout.hpp"
+#include "text/draw_trace.hpp"
 #include "ui/core/draw_parts.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/draw/additive_copies.hpp"
@@ -22,6 +23,8 @@ constexpr float kDrawIntroConfirmCanvasW = 1920, kDrawIntroConfirmCanvasH = 1080
 constexpr render::Color kBlack = {0, 0, 0, 1}, kDrawIntroConfirmWhite = {1, 1, 1, 1};
 
 constexpr uint8_t kDrawIntroConfirmLogoMovie = 0, kDrawIntroConfirmCaution = 1, kDrawIntroConfirmBeforePrologue = 2, kDrawIntroConfirmPrologue = 3, kDrawIntroConfirmIntoGame = 4;
+// The caution page's name in a draw trace.
+constexpr std::string_view kCautionPageTrace = "caution page";
 constexpr std::array<std::string_view, 2> kProloguePages = {"caution(UpRGB)(scale)(x1.500000)",
                                                             "caution1_1920x1080"};
 
@@ -77,6 +80,9 @@ void TitleScreen::draw_intro_screen(Ui& ui, game::Game& game, render::Renderer& 
     case kDrawIntroConfirmCaution:
         full_screen(items, white, p.hold_ended ? kBlack : kDrawIntroConfirmWhite);
         full_screen(items, p.caution, {1, 1, 1, std::min(p.alpha, 1.0f)});
+        // The page is a picture of the parts archive, not a named part: a trace names it.
+        if (text::DrawTrace* trace = text::draw_trace_slot(); trace != nullptr && p.caution) [[unlikely]]
+            text::draw_trace_part(*trace, kCautionPageTrace, 0, 0, kDrawIntroConfirmCanvasW, kDrawIntroConfirmCanvasH);
         break;
     case kDrawIntroConfirmBeforePrologue:
         draw_title_screen(ui, game, renderer, items);
