@@ -761,9 +761,9 @@ std::vector<BntxWriterTexture> choice_part_textures() {
 
 namespace {
 
-// The intro's and the title's movies, ten pictures a second: cheap to write. The logo
-// lasts 1.5 s, the title's loop 1.2 s.
-constexpr uint32_t kIntroMovieFps = 10, kLogoMovieFrames = 15, kTitleMovieFrames = 12;
+// The intro's and the title's movies, six pictures a second: cheap to write. The logo
+// lasts 1.5 s, the title's loop 2 s.
+constexpr uint32_t kIntroMovieFps = 6, kLogoMovieFrames = 9, kTitleMovieFrames = 12;
 
 void canvas_to_rgb(const Canvas& c, std::vector<uint8_t>& rgb) {
     for (size_t i = 0, n = size_t(c.w) * c.h; i < n; ++i)
@@ -771,11 +771,11 @@ void canvas_to_rgb(const Canvas& c, std::vector<uint8_t>& rgb) {
 }
 
 // The maker's logo on white: a gold star in a night-blue disc, fading in over the first
-// half second and holding.
+// third of a second and holding.
 void logo_movie_frame(uint32_t frame, uint32_t w, uint32_t h, std::vector<uint8_t>& rgb) {
     Canvas c(w, h);
     std::fill(c.px.begin(), c.px.end(), uint8_t(255));
-    const uint8_t a = uint8_t(std::min(255u, 255u * (frame + 1) / (kIntroMovieFps / 2)));
+    const uint8_t a = uint8_t(std::min(255u, 255u * (frame + 1) / 2));
     const int cx = int(w) / 2, cy = int(h) / 2, r = int(h) / 5;
     c.disc(cx, cy, r, {kNight[0], kNight[1], kNight[2], a});
     c.arc(cx, cy, r - r / 8, 3, -3.2, 3.2, {kGold[0], kGold[1], kGold[2], a});
