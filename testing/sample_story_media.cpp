@@ -765,11 +765,6 @@ namespace {
 // lasts 1.5 s, the title's loop 2 s.
 constexpr uint32_t kIntroMovieFps = 6, kLogoMovieFrames = 9, kTitleMovieFrames = 12;
 
-void canvas_to_rgb(const Canvas& c, std::vector<uint8_t>& rgb) {
-    for (size_t i = 0, n = size_t(c.w) * c.h; i < n; ++i)
-        for (size_t k = 0; k < 3; ++k) rgb[3 * i + k] = c.px[4 * i + k];
-}
-
 // The maker's logo on white: a gold star in a night-blue disc, fading in over the first
 // third of a second and holding.
 void logo_movie_frame(uint32_t frame, uint32_t w, uint32_t h, std::vector<uint8_t>& rgb) {
@@ -780,7 +775,7 @@ void logo_movie_frame(uint32_t frame, uint32_t w, uint32_t h, std::vector<uint8_
     c.disc(cx, cy, r, {kNight[0], kNight[1], kNight[2], a});
     c.arc(cx, cy, r - r / 8, 3, -3.2, 3.2, {kGold[0], kGold[1], kGold[2], a});
     logo_star(c, cx, cy, r * 3 / 4, {kGold[0], kGold[1], kGold[2], a});
-    canvas_to_rgb(c, rgb);
+    movie_picture_rgb(c, rgb);
 }
 
 // The title's night sky over the hills, its brightest stars twinkling over two seconds.
@@ -799,7 +794,7 @@ void title_movie_frame(uint32_t frame, uint32_t w, uint32_t h, std::vector<uint8
         c.rect(x, y - 4, x + 1, y + 5, {255, 250, 230, uint8_t(a / 2)});
         c.disc(x, y, 1, {255, 255, 240, a});
     }
-    canvas_to_rgb(c, rgb);
+    movie_picture_rgb(c, rgb);
 }
 
 Bytes drawn_intro_movie(uint32_t frames, void (*paint)(uint32_t, uint32_t, uint32_t, std::vector<uint8_t>&)) {
