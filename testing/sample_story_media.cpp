@@ -489,6 +489,26 @@ Canvas logo_particle_sheet() {
     return c;
 }
 
+// A five-pointed star centred on (cx, cy), its points `r` out (the first one up), its
+// inner corners at 0.4 r.
+void logo_star(Canvas& c, int cx, int cy, int r, Rgba8 v) {
+    std::array<std::array<double, 2>, 10> corner{};
+    for (size_t k = 0; k < corner.size(); ++k) {
+        const double angle = -1.5707963267948966 + 3.141592653589793 * double(k) / 5, d = k % 2 == 0 ? r : 0.4 * r;
+        corner[k] = {cx + d * std::cos(angle), cy + d * std::sin(angle)};
+    }
+    for (int y = cy - r; y <= cy + r; ++y)
+        for (int x = cx - r; x <= cx + r; ++x) {
+            bool inside = false;  // crossings of a ray to the right
+            for (size_t i = 0, j = corner.size() - 1; i < corner.size(); j = i++) {
+                const auto& a = corner[i];
+                const auto& b = corner[j];
+                if ((a[1] > y) != (b[1] > y) && x < a[0] + (y - a[1]) * (b[0] - a[0]) / (b[1] - a[1])) inside = !inside;
+            }
+            if (inside) c.put(x, y, v);
+        }
+}
+
 Canvas title_background(uint32_t w, uint32_t h) {
     Canvas c(w, h);
     c.vertical(0, int(h), {14, 20, 52, 255}, {70, 60, 120, 255});
@@ -637,9 +657,18 @@ void label_story_parts(std::vector<BntxWriterTexture>& textures, const std::stri
         } else if (name.starts_with("title_bg")) {
             c = title_background(640, 360);
         } else if (name == "title_titlelog") {
-            // Japanese: three bands of 285, 285 and 78 rows; English: one band of 329
-            // rows under a single texel, then 110.
+            // Japanese: three bands of 285, 285 and 78 rows, which fade in one after the
+            // other: the emblem (a star in a ring), the title, the subtitle. English: one
+            // band of 329 rows under a single texel, then 110.
             const bool wide = c.w > c.h;
+            if (!wide) {
+                const int cx = int(c.w) / 2, cy = 160;
+                c.arc(cx, cy, 104, 5, -3.2, 3.2, kGold);
+                c.arc(cx, cy, 90, 2, -3.2, 3.2, {kGold[0], kGold[1], kGold[2], 150});
+                logo_star(c, cx, cy + 4, 80, {0, 0, 0, 120});
+                logo_star(c, cx, cy, 80, kCream);
+                logo_star(c, cx, cy, 44, kGold);
+            }
             const int title_base = wide ? 250 : 400, sub_base = wide ? 400 : 615;
             fonts.draw(c.px, c.w, c.h, t.logo, int(c.w) / 2, title_base + 2, wide ? 150 : 120, {0, 0, 0, 160});
             fonts.draw(c.px, c.w, c.h, t.logo, int(c.w) / 2, title_base, wide ? 150 : 120, kCream);
@@ -730,23 +759,60 @@ std::vector<BntxWriterTexture> choice_part_textures() {
     return out;
 }
 
+namespace {
+
+// The intro's and the title's movies, six pictures a second: cheap to write. The logo
+// lasts 1.5 s, the title's loop 2 s.
+constexpr uint32_t kIntroMovieFps = 6, kLogoMovieFrames = 9, kTitleMovieFrames = 12;
+
+// The maker's logo on white: a gold star in a night-blue disc, fading in over the first
+// third of a second and holding.
+void logo_movie_frame(uint32_t frame, uint32_t w, uint32_t h, std::vector<uint8_t>& rgb) {
+    Canvas c(w, h);
+    std::fill(c.px.begin(), c.px.end(), uint8_t(255));
+    const uint8_t a = uint8_t(std::min(255u, 255u * (frame + 1) / 2));
+    const int cx = int(w) / 2, cy = int(h) / 2, r = int(h) / 5;
+    c.disc(cx, cy, r, {kNight[0], kNight[1], kNight[2], a});
+    c.arc(cx, cy, r - r / 8, 3, -3.2, 3.2, {kGold[0], kGold[1], kGold[2], a});
+    logo_star(c, cx, cy, r * 3 / 4, {kGold[0], kGold[1], kGold[2], a});
+    movie_picture_rgb(c, rgb);
+}
+
+// The title's night sky over the hills, its brightest stars twinkling over two seconds.
+void title_movie_frame(uint32_t frame, uint32_t w, uint32_t h, std::vector<uint8_t>& rgb) {
+    static const Canvas sky = title_background(w, h);
+    Canvas c = sky;
+    uint32_t s = 77;
+    for (int i = 0; i < 24; ++i) {
+        s = s * 1664525u + 1013904223u;
+        const int x = int(s % w);
+        s = s * 1664525u + 1013904223u;
+        const int y = int(s % (h * 3 / 5));
+        const double glow = 0.5 + 0.5 * std::sin(6.283185307179586 * (double(frame) / kTitleMovieFrames + i / 7.0));
+        const uint8_t a = uint8_t(std::lround(60 + 190 * glow));
+        c.rect(x - 4, y, x + 5, y + 1, {255, 250, 230, uint8_t(a / 2)});
+        c.rect(x, y - 4, x + 1, y + 5, {255, 250, 230, uint8_t(a / 2)});
+        c.disc(x, y, 1, {255, 255, 240, a});
+    }
+    movie_picture_rgb(c, rgb);
+}
+
+Bytes drawn_intro_movie(uint32_t frames, void (*paint)(uint32_t, uint32_t, uint32_t, std::vector<uint8_t>&)) {
+    MovieFixtureSpec spec;
+    spec.fps = kIntroMovieFps;
+    spec.frames = frames;
+    spec.paint = paint;
+    spec.channels = 0;
+    return encode_fixture_movie(spec);
+}
+
+}  // namespace
+
 void write_story_intro_files(const std::filesystem::path& dir, const std::vector<std::string>& codes,
                              LabelFonts& fonts) {
     // Encoded once per process: many tests write sample games.
-    static const Bytes logo = [] {
-        MovieFixtureSpec spec;
-        spec.frames = 45;
-        spec.colours = {{255, 255, 255}, {250, 240, 220}, {255, 255, 255}};
-        spec.channels = 0;
-        return encode_fixture_movie(spec);
-    }();
-    static const Bytes title = [] {
-        MovieFixtureSpec spec;
-        spec.frames = 60;
-        spec.colours = {{22, 30, 72}, {28, 38, 86}, {34, 44, 96}, {28, 38, 86}};
-        spec.channels = 0;
-        return encode_fixture_movie(spec);
-    }();
+    static const Bytes logo = drawn_intro_movie(kLogoMovieFrames, logo_movie_frame);
+    static const Bytes title = drawn_intro_movie(kTitleMovieFrames, title_movie_frame);
     write_file(dir / "movie" / "QL_CI.mp4", logo);
     for (int n = 1; n <= 4; ++n) write_file(dir / "movie" / fmt::format("titlebg{}.mp4", n), title);
     std::vector<ArchiveWriterEntry> parts{{"parts_0000.bntx", texture("parts_0000", Canvas(8, 8))}};

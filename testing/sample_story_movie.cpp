@@ -63,6 +63,11 @@ Canvas story_movie_frame(double t, uint32_t width, uint32_t height) {
 
 }  // namespace
 
+void movie_picture_rgb(const Canvas& c, std::vector<uint8_t>& rgb) {
+    for (size_t i = 0, n = size_t(c.w) * c.h; i < n; ++i)
+        for (size_t k = 0; k < 3; ++k) rgb[3 * i + k] = c.px[4 * i + k];
+}
+
 void write_story_movie_files(const std::filesystem::path& dir, unsigned variant) {
     // Encoded once per process: many tests write sample games.
     static const std::vector<uint8_t> movie = [] {
@@ -71,9 +76,7 @@ void write_story_movie_files(const std::filesystem::path& dir, unsigned variant)
         spec.fps = kStoryMovieFps;
         spec.channels = 0;  // the fireworks' sound is the scene's own
         spec.paint = [](uint32_t frame, uint32_t width, uint32_t height, std::vector<uint8_t>& rgb) {
-            const Canvas c = story_movie_frame(double(frame) / kStoryMovieFps, width, height);
-            for (size_t i = 0, n = size_t(c.w) * c.h; i < n; ++i)
-                for (size_t k = 0; k < 3; ++k) rgb[3 * i + k] = c.px[4 * i + k];
+            movie_picture_rgb(story_movie_frame(double(frame) / kStoryMovieFps, width, height), rgb);
         };
         return encode_fixture_movie(spec);
     }();

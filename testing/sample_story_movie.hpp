@@ -5,12 +5,16 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "testing/sample_canvas.hpp"
 
 namespace ostrel::testing {
 
 class LabelFonts;
+
+// A drawn picture as a movie picture's RGB rows (the fixture movies' painters fill them).
+void movie_picture_rgb(const Canvas& c, std::vector<uint8_t>& rgb);
 
 // Writes the drawn movie over the sample's movie files the story and the list play
 // (the story's movie number 7 and the list's prologue of `variant`).

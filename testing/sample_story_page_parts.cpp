@@ -242,8 +242,20 @@ Canvas ending_card(bool seen) {
     return c;
 }
 
+// A padlock centred on (cx, cy): its shackle over a body 28 wide and 22 high.
+void page_padlock(Canvas& c, int cx, int cy, Rgba8 v) {
+    c.arc(cx, cy - 6, 8, 4, -3.2, 0.05, v);
+    c.rect(cx - 12, cy - 7, cx - 8, cy, v);
+    c.rect(cx + 8, cy - 7, cx + 12, cy, v);
+    c.rect(cx - 14, cy, cx + 14, cy + 22, v);
+    c.disc(cx, cy + 9, 3, {20, 24, 48, 255});
+    c.rect(cx - 1, cy + 9, cx + 2, cy + 17, {20, 24, 48, 255});
+}
+
 // The grid of the other endings (1456 x 600): 172 x 80 plates in 180 x 88 cells from
 // (8, 8) for endings not seen, from (8, 296) for seen ones, eight a row, 96 rows apart.
+// A plate not seen yet is locked: a padlock in its middle; a seen one is lit, its replay
+// button drawn over its right.
 Canvas ending_plates() {
     Canvas c(1456, 600);
     for (int seen = 0; seen < 2; ++seen)
@@ -252,7 +264,10 @@ Canvas ending_plates() {
                 const int x = 8 + 180 * col + 4, y = (seen ? 296 : 8) + 96 * r + 4;
                 c.rect(x, y, x + 172, y + 80, seen ? Rgba8{44, 50, 92, 235} : Rgba8{20, 24, 48, 220});
                 c.frame(x, y, x + 172, y + 80, 2, seen ? kGold : kMuted);
-                if (seen) c.disc(x + 130, y + 40, 10, kGold);
+                if (seen)
+                    c.disc(x + 130, y + 40, 10, kGold);
+                else
+                    page_padlock(c, x + 86, y + 32, kMuted);
             }
     return c;
 }
