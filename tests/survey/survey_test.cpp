@@ -59,12 +59,12 @@ std::vector<SurveyStop> first_title_stops(unsigned variant) {
         return in;
     };
     return {
-        // A first start runs the story from its prologue; a later one shows the logo movie,
-        // which a key ends once it has run two seconds, then the caution page (a notice whose
-        // words are its picture) until a key or its time ends it.
+        // A first start runs the story from its prologue; a later one shows the logo movie
+        // (a second and a half, longer while its pictures are slow to decode), then the
+        // caution page (a notice whose words are its picture) for eight seconds.
         {variant, StartSave::Fresh, {{false, {}, 210, {}, {{60, "story start", StopKind::Screen}, {200, "first line", StopKind::Screen}}}}},
         {variant, StartSave::ProloguePlayed,
-         {{false, {}, 210, keys({{130, kEnter}}), {{40, "logo movie", StopKind::Screen}, {200, "caution page", StopKind::Notice}}}}},
+         {{false, {}, 340, {}, {{40, "logo movie", StopKind::Screen}, {330, "caution page", StopKind::Notice}}}}},
         {variant, StartSave::ProloguePlayed, {{true, {}, 200, {}, {{190, "title", StopKind::Screen}}}}},
         // The menu's title item saves the game and leaves without asking outside a replay:
         // the badge tells of the save as the menu fades out.
