@@ -89,15 +89,40 @@ struct SurveyFaults {
 };
 
 // The part a text labels: the smallest one under its centre, at least as large as the
-// text, that is not a background (a sparkle under a word labels nothing).
-const Part* survey_own_part(const std::vector<Part>& parts, const Box& t) {
+// text, that is not a background (a sparkle under a word labels nothing) and not hidden.
+template <typename Hidden>
+const Part* survey_own_part(const std::vector<Part>& parts, const Box& t, Hidden hidden) {
     const float cx = (t.x0 + t.x1) / 2, cy = (t.y0 + t.y1) / 2;
     const Part* best = nullptr;
     for (const Part& p : parts)
-        if (!survey_background(p) && survey_area(p.box) >= survey_area(t) && survey_holds_point(p.box, cx, cy) &&
-            (best == nullptr || survey_area(p.box) < survey_area(best->box)))
+        if (!survey_background(p) && !hidden(p) && survey_area(p.box) >= survey_area(t) &&
+            survey_holds_point(p.box, cx, cy) && (best == nullptr || survey_area(p.box) < survey_area(best->box)))
             best = &p;
     return best;
+}
+
+// The box of a text's letters: its glyph boxes span the font's whole line, so the rows
+// above and below the letters, where the frame shows no pixel of the text's colour, are
+// cut off. A text whose colour the frame does not show keeps its box.
+Box survey_ink_box(const SurveyFrame& f, const Text& t) {
+    if (t.bordered || t.colour[3] < 0.9f || f.rgba.size() != size_t(f.width) * f.height * 4) return t.box;
+    const float sx = float(f.width) / kCanvasW, sy = float(f.height) / kCanvasH;
+    const int x0 = std::max(0, int(std::floor(t.box.x0 * sx))), x1 = std::min(int(f.width), int(std::ceil(t.box.x1 * sx)));
+    const int y0 = std::max(0, int(std::floor(t.box.y0 * sy))), y1 = std::min(int(f.height), int(std::ceil(t.box.y1 * sy)));
+    const auto inked = [&](int y) {
+        for (int x = x0; x < x1; ++x) {
+            const uint8_t* p = f.rgba.data() + (size_t(y) * f.width + size_t(x)) * 4;
+            bool near = true;
+            for (int c = 0; c < 3; ++c) near = near && std::abs(int(p[c]) - int(std::lround(t.colour[c] * 255))) <= 40;
+            if (near) return true;
+        }
+        return false;
+    };
+    int top = y0, bottom = y1 - 1;
+    while (top <= bottom && !inked(top)) ++top;
+    while (bottom >= top && !inked(bottom)) --bottom;
+    if (top > bottom) return t.box;
+    return {t.box.x0, std::max(t.box.y0, float(top) / sy), t.box.x1, std::min(t.box.y1, float(bottom + 1) / sy)};
 }
 
 }  // namespace
@@ -106,6 +131,12 @@ std::vector<SurveyFault> check_frame(const SurveyFrame& frame) {
     SurveyFaults faults{frame, {}, {}};
     const auto& parts = frame.trace.parts;
     static const std::regex kMessageNumber("(^|[^A-Za-z0-9])M[0-9]{2,}");
+
+    // A question or notice is the box drawn last: what was drawn before it lies under it.
+    const Part* box = nullptr;
+    if (frame.kind != StopKind::Screen)
+        for (const Part& p : parts)
+            if (!survey_background(p) && p.box.x1 - p.box.x0 >= 400 && p.box.y1 - p.box.y0 >= 50) box = &p;
 
     // Every drawn text, the message's blocks included.
     std::vector<const Text*> texts;
@@ -122,13 +153,17 @@ std::vector<SurveyFault> check_frame(const SurveyFrame& frame) {
         if (survey_box_empty(t->box)) continue;
         if (!survey_inside(t->box, {0, 0, kCanvasW, kCanvasH}))
             faults.add("text outside the frame", t->text, fmt::format("text {} frame [0,0 1920x1080]", survey_box_text(t->box)));
-        // Its own part holds it whole; no other part it is not inside crosses it.
-        const Part* own = survey_own_part(parts, t->box);
-        if (own != nullptr && !survey_inside(t->box, own->box))
+        // A text on the question's box sees nothing drawn before the box.
+        const bool on_box = box != nullptr && survey_holds_point(box->box, (t->box.x0 + t->box.x1) / 2, (t->box.y0 + t->box.y1) / 2);
+        const auto hidden = [&](const Part& p) { return on_box && &p < box; };
+        // Its own part holds its letters whole; no other part it is not inside crosses it.
+        const Part* own = survey_own_part(parts, t->box, hidden);
+        if (own != nullptr && !survey_inside(survey_ink_box(frame, *t), own->box))
             faults.add("text leaves its part", t->text,
                        fmt::format("text {} part {} {}", survey_box_text(t->box), own->name, survey_box_text(own->box)));
         for (const Part& p : parts) {
-            if (&p == own || survey_background(p) || survey_decoration(p) || survey_inside(t->box, p.box)) continue;
+            if (&p == own || hidden(p) || survey_background(p) || survey_decoration(p) || survey_inside(t->box, p.box))
+                continue;
             if (survey_overlap(t->box, p.box) > 0.2f * survey_area(t->box))
                 faults.add("text crosses a part", t->text,
                            fmt::format("text {} part {} {}", survey_box_text(t->box), p.name, survey_box_text(p.box)));
@@ -178,9 +213,6 @@ std::vector<SurveyFault> check_frame(const SurveyFrame& frame) {
 
     // A question shows its text and two answers, a notice its text, on the box drawn last.
     if (frame.kind != StopKind::Screen) {
-        const Part* box = nullptr;
-        for (const Part& p : parts)
-            if (!survey_background(p) && p.box.x1 - p.box.x0 >= 400 && p.box.y1 - p.box.y0 >= 50) box = &p;
         size_t shown = 0;
         for (const Text* t : texts)
             if (!survey_blank(t->text) && !survey_box_empty(t->box) &&

@@ -1,6 +1,8 @@
 // The survey's checks on small made-up frames: each fault it is to catch is caught and
 // named, and a clean frame passes.
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "tests/survey/survey.hpp"
@@ -25,6 +27,14 @@ SurveyFrame checks_frame(std::vector<Text> texts, std::vector<Part> parts, uint8
     return f;
 }
 Text white_text(std::string s, Box b) { return {std::move(s), b, {1, 1, 1, 1}, false}; }
+// The frame with white letters over each text's box, from canvas row y0 to y1.
+SurveyFrame inked(SurveyFrame f, float y0, float y1) {
+    for (const Text& t : f.trace.texts)
+        for (uint32_t y = uint32_t(y0 / 10); y < uint32_t(y1 / 10); ++y)
+            for (uint32_t x = uint32_t(t.box.x0 / 10); x < uint32_t(t.box.x1 / 10); x += 2)
+                std::fill_n(f.rgba.begin() + (size_t(y) * f.width + x) * 4, 3, uint8_t(255));
+    return f;
+}
 
 std::vector<std::string> checks_of(const SurveyFrame& f) {
     std::vector<std::string> out;
@@ -62,6 +72,20 @@ TEST(SurveyChecks, EachFaultIsNamedAndACleanFramePasses) {
                       {panel, {"yes", {150, 220, 250, 280}}, {"no", {550, 220, 650, 280}}}, 20,
                       StopKind::Question),
          {}},
+        {"a question's box hides what lies under it",
+         checks_frame({white_text("Save here?", {300, 150, 500, 200})},
+                      {{"cell", {250, 120, 390, 195}}, panel, {"yes", {150, 220, 250, 280}}, {"no", {550, 220, 650, 280}}},
+                      20, StopKind::Question),
+         {}},
+        {"the same part over a screen's text",
+         checks_frame({white_text("Save here?", {300, 150, 500, 200})}, {{"cell", {250, 120, 390, 195}}, panel}),
+         {"text crosses a part: Save here?"}},
+        {"letters inside their part, the line's top above it",
+         inked(checks_frame({white_text("No.001", {200, 150, 500, 200})}, {{"panel", {100, 160, 700, 300}}}), 170, 200),
+         {}},
+        {"letters above their part",
+         inked(checks_frame({white_text("No.001", {200, 150, 500, 200})}, {{"panel", {100, 160, 700, 300}}}), 150, 180),
+         {"text leaves its part: No.001"}},
         {"notice without text", checks_frame({}, {panel}, 20, StopKind::Notice),
          {"flat part without label: panel", "notice without text: "}},
     };
