@@ -156,15 +156,18 @@ std::vector<SurveyFault> check_frame(const SurveyFrame& frame) {
         // A text on the question's box sees nothing drawn before the box.
         const bool on_box = box != nullptr && survey_holds_point(box->box, (t->box.x0 + t->box.x1) / 2, (t->box.y0 + t->box.y1) / 2);
         const auto hidden = [&](const Part& p) { return on_box && &p < box; };
-        // Its own part holds its letters whole; no other part it is not inside crosses it.
+        // Its own part holds its letters whole; no other part they are not inside crosses them.
         const Part* own = survey_own_part(parts, t->box, hidden);
-        if (own != nullptr && !survey_inside(survey_ink_box(frame, *t), own->box))
+        const Box ink = survey_ink_box(frame, *t);
+        if (own != nullptr && !survey_inside(ink, own->box))
             faults.add("text leaves its part", t->text,
                        fmt::format("text {} part {} {}", survey_box_text(t->box), own->name, survey_box_text(own->box)));
         for (const Part& p : parts) {
-            if (&p == own || hidden(p) || survey_background(p) || survey_decoration(p) || survey_inside(t->box, p.box))
+            if (&p == own || hidden(p) || survey_background(p) || survey_decoration(p) || survey_inside(ink, p.box))
                 continue;
-            if (survey_overlap(t->box, p.box) > 0.2f * survey_area(t->box))
+            // Both its line and its letters: the letters' rows only ever clear a text.
+            if (survey_overlap(t->box, p.box) > 0.2f * survey_area(t->box) &&
+                survey_overlap(ink, p.box) > 0.2f * survey_area(ink))
                 faults.add("text crosses a part", t->text,
                            fmt::format("text {} part {} {}", survey_box_text(t->box), p.name, survey_box_text(p.box)));
         }

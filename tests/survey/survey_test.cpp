@@ -111,7 +111,9 @@ std::vector<SurveyStop> second_title_stops() {
           {true, {}, 560, keys({{200, kUp}, {215, kEnter}, {320, kDown}, {335, kEnter}, {480, kRight}, {495, kRight}, {510, kEnter}}),
            {{300, "extras", StopKind::Screen}, {450, "gallery", StopKind::Screen}, {555, "cg view", StopKind::Screen}}}}},
         {kOrvain, StartSave::Fresh,
-         {unlock, {true, {}, 480, to_extras + keys({{340, kEnter}}), {{470, "archive", StopKind::Screen}}}}},
+         {unlock,
+          {true, {}, 560, to_extras + keys({{340, kEnter}, {480, kUp}, {490, kEnter}}),
+           {{470, "archive", StopKind::Screen}, {555, "archive list", StopKind::Screen}}}}},
         {kOrvain, StartSave::Fresh,
          {unlock, {true, {}, 460, to_extras + keys({{340, kDown}, {350, kDown}, {360, kEnter}}), {{450, "music room", StopKind::Screen}}}}},
     };
