@@ -47,7 +47,7 @@ namespace ostrel::testing {
 namespace {
 
 constexpr uint32_t kArchiveFirstPart = 4201;
-constexpr Rgba8 kArchivePanel{20, 26, 56, 235}, kArchivePlate{236, 228, 210, 240};
+constexpr Rgba8 kArchivePanel{20, 26, 56, 235}, kArchivePlate{236, 228, 210, 255};
 
 size_t archive_language(const std::string& code) {
     return code == "en" ? 1 : code == "zc" ? 2 : code == "zt" ? 3 : 0;
@@ -179,9 +179,9 @@ std::optional<Canvas> archive_part(uint32_t id, size_t language, LabelFonts& fon
         c.frame(0, 0, 1290, 460, 3, kGold);
         return c;
     }
-    case 4246: {
-        Canvas c(800, 262);
-        c.frame(0, 0, 800, 262, 2, kMuted);
+    case 4246: {  // round the four plates and the scroll bar beside them
+        Canvas c(832, 254);
+        c.frame(0, 0, 832, 254, 2, kMuted);
         return c;
     }
     case 4247: {  // the scroll bar's strips: track, pressed, full
@@ -194,11 +194,12 @@ std::optional<Canvas> archive_part(uint32_t id, size_t language, LabelFonts& fon
     case 4248: return archive_icons();
     case 4249: {
         // A row's plate, laid every 60 rows: taller than that, so the plates join and the
-        // last one takes the fourth title's descenders; the rule between rows lies in
-        // the plate's top rows, in the gap between one title's descenders and the next
-        // one's capitals. As wide as the cursor's frame, inside the list's frame.
-        Canvas c(784, 66);
-        c.rect(0, 0, 784, 66, kArchivePlate);
+        // last one takes the fourth title's descenders and reaches the list's frame; the
+        // rule between rows lies in the plate's top rows, in the gap between one title's
+        // descenders and the next one's capitals. As wide as the cursor's frame, inside
+        // the list's frame.
+        Canvas c(784, 72);
+        c.rect(0, 0, 784, 72, kArchivePlate);
         c.rect(12, 12, 772, 14, {150, 140, 120, 255});
         return c;
     }

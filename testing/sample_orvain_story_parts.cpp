@@ -24,8 +24,13 @@ namespace ostrel::testing {
 namespace {
 
 constexpr Rgba8 kPanel{30, 40, 72, 220};
-// The music room's focused cells and controls: deeper than the plain panel.
+// The music room's focused cells: deeper than the plain panel.
 constexpr Rgba8 kMusicFocusGround{16, 22, 48, 240};
+// Its lit controls and tabs, the focused ones a deep amber and the chosen ones gold, both
+// under near-black ink. The room lights the controls' band with its beams and adds a
+// pulsing blue halo over the focus (a chosen one keeps its look under it), which would
+// wash out cream ink on any ground; over these they only brighten the ground under dark ink.
+constexpr Rgba8 kMusicFocusAmber{150, 72, 8, 245}, kMusicFocusInk{4, 5, 14, 255};
 // Sheets of at least this many texels are stored compressed.
 constexpr size_t kLargeSheetTexels = 500'000;
 
@@ -343,11 +348,11 @@ std::optional<Canvas> draw_music_buttons(const SampleUiPart& part, const std::st
         const size_t row = k / columns, column = k % columns;
         const bool focused = row == 1, selected = controls ? row == 0 : row == 2;
         const int x = int(cell.x), y = int(cell.y), w = int(cell.width), h = int(cell.height);
-        // Dark grounds under cream text in every row: the focus halo is added over them.
-        c.rect(x, y, x + w, y + h, focused ? kMusicFocusGround : selected ? kChosenGround : kPanel);
-        border(c, x, y, w, h, focused ? 4 : 2, focused || selected ? kGold : kMuted);
+        // A dark ground under cream text, the lit rows' amber and gold under dark ink.
+        c.rect(x, y, x + w, y + h, focused ? kMusicFocusAmber : selected ? kGold : kPanel);
+        border(c, x, y, w, h, focused ? 4 : 2, focused || selected ? kCream : kMuted);
         const std::string text = controls ? kControls[language][column] : std::to_string(column + 1);
-        label(c, fonts, cell, text.c_str(), kCream);
+        label(c, fonts, cell, text.c_str(), focused || selected ? kMusicFocusInk : kCream);
     }
     return c;
 }

@@ -75,6 +75,11 @@ TEST(SurveyChecks, EachFaultIsNamedAndACleanFramePasses) {
                       {panel, {"yes", {150, 220, 250, 280}}, {"no", {550, 220, 650, 280}}}, 20,
                       StopKind::Question),
          {}},
+        {"a question's box hides what lies under it",
+         checks_frame({white_text("Save here?", {300, 150, 500, 200})},
+                      {{"cell", {250, 120, 390, 195}}, panel, {"yes", {150, 220, 250, 280}}, {"no", {550, 220, 650, 280}}},
+                      20, StopKind::Question),
+         {}},
         {"notice without text", checks_frame({}, {panel}, 20, StopKind::Notice),
          {"flat part without label: panel", "notice without text: "}},
         // A hint's bubble drawn over a slider: its text lies on the bubble, not the slider;

@@ -91,8 +91,9 @@ std::vector<SurveyStop> first_title_stops(unsigned variant) {
     };
 }
 
-// The second title's stops. Its screens draw their words as parts of their pictures,
-// not as text, so its questions and cards are checked as screens.
+// The second title's stops. Its cards draw their words as parts of their pictures, not
+// as text, so they are checked as screens; its questions write their words and draw
+// their answers as buttons.
 std::vector<SurveyStop> second_title_stops() {
     constexpr unsigned kOrvain = 2;
     const SurveyRun unlock{false, "UNLK", 60, {}, {}};
@@ -105,16 +106,18 @@ std::vector<SurveyStop> second_title_stops() {
            {{190, "title", StopKind::Screen}, {500, "settings", StopKind::Screen}}}}},
         {kOrvain, StartSave::Fresh,
          {{false, "5", 200, keys({{30, kMenuKey}, {60, kEnter}, {150, kEnter}}),
-           {{55, "menu", StopKind::Screen}, {140, "save", StopKind::Screen}, {195, "save question", StopKind::Screen}}}}},
+           {{55, "menu", StopKind::Screen}, {140, "save", StopKind::Screen}, {195, "save question", StopKind::Question}}}}},
         {kOrvain, StartSave::Fresh, {{false, "0", 300, {tap(150, 960, 20)}, {{290, "mode panel", StopKind::Screen}}}}},
         {kOrvain, StartSave::Fresh,
-         {{false, "0", 230, keys({{120, kStartKey}, {160, kSelectKey}}), {{225, "quick load question", StopKind::Screen}}}}},
+         {{false, "0", 230, keys({{120, kStartKey}, {160, kSelectKey}}), {{225, "quick load question", StopKind::Question}}}}},
         {kOrvain, StartSave::Fresh,
          {unlock,
           {true, {}, 560, keys({{200, kUp}, {215, kEnter}, {320, kDown}, {335, kEnter}, {480, kRight}, {495, kRight}, {510, kEnter}}),
            {{300, "extras", StopKind::Screen}, {450, "gallery", StopKind::Screen}, {555, "cg view", StopKind::Screen}}}}},
         {kOrvain, StartSave::Fresh,
-         {unlock, {true, {}, 480, to_extras + keys({{340, kEnter}}), {{470, "archive", StopKind::Screen}}}}},
+         {unlock,
+          {true, {}, 560, to_extras + keys({{340, kEnter}, {480, kUp}, {490, kEnter}}),
+           {{470, "archive", StopKind::Screen}, {555, "archive list", StopKind::Screen}}}}},
         {kOrvain, StartSave::Fresh,
          {unlock, {true, {}, 460, to_extras + keys({{340, kDown}, {350, kDown}, {360, kEnter}}), {{450, "music room", StopKind::Screen}}}}},
     };
