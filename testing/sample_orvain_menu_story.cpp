@@ -180,8 +180,9 @@ Canvas mode_story_buttons(size_t l, LabelFonts& fonts) {
 }
 
 Canvas mode_story_window() {
-    // The band ends above the sheet's foot, so that a help line under a button stays clear.
-    Canvas c(1920, 104);
+    // The sheet is the band and its gold rule, no more: a help line under a button stays
+    // clear of it.
+    Canvas c(1920, 89);
     c.vertical(0, 86, {14, 20, 44, 235}, {30, 40, 72, 235});
     c.rect(0, 86, 1920, 89, kGold);
     return c;

@@ -81,7 +81,7 @@ void add_mode_panel_parts(unsigned variant, std::vector<SampleUiPart>& parts) {
     const std::initializer_list<uint32_t> columns{8, 240, 472, 704, 936, 1168, 1400, 1632};
     if (variant == 2) {
         const SampleUiPart second[] = {
-            {"MODEPNL_PARTS", "orvain_modepnl_window", 1920, 104, {}},
+            {"MODEPNL_PARTS", "orvain_modepnl_window", 1920, 89, {}},
             {"MODEPNL_PARTS", "orvain_modepnl_buttons", 1864, 368, grid(columns, {8, 80, 152, 224, 296}, 224, 64)},
         };
         parts.insert(first, std::begin(second), std::end(second));
