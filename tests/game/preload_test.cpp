@@ -2,6 +2,7 @@
 // plain walk (each command parsed on every step, a request for every mention), and a
 // step in which nothing moved asks for nothing again.
 
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -162,8 +163,9 @@ TEST(Preload, AsksForWhatThePlainWalkAsksForOnRandomWindows) {
     }
 }
 
-// While the script waits, a step asks for nothing; a layer whose grade changes is asked
-// for again, as is everything once the script moves on.
+// While the script waits, a step asks for nothing; a layer shown, one whose grade
+// changes, or one taken away (a slot that held a picture, or only a grade, and holds
+// nothing now) has the window asked for again, as has everything once the script moves on.
 TEST(Preload, AWaitingScriptAsksAgainOnlyWhenTheWindowChanges) {
     test::GameFixture f(0);
     const std::string picture = f.facts.images.at(0);
@@ -190,6 +192,30 @@ TEST(Preload, AWaitingScriptAsksAgainOnlyWhenTheWindowChanges) {
     EXPECT_EQ(image_keys(*f.game->assets),
               (std::set<std::string>{key, assets::texture_request_key(picture, {0, 1.5f, 1.0f}).key,
                                      assets::texture_request_key(picture, {}).key}));
+
+    // Each change of the layers while the script still waits has the window walked
+    // again, the slots that hold nothing included: one given only a grade, one emptied.
+    const auto asked_after = [&](const std::function<void()>& change) {
+        f.game->assets->texture_cache.clear();
+        f.game->assets->pending_images.clear();
+        change();
+        f.step(0.0f);
+        return image_keys(*f.game->assets);
+    };
+    const std::set<std::string> plain_window{assets::texture_request_key(picture, {}).key, key};
+    std::set<std::string> window = plain_window;
+    window.insert(assets::texture_request_key(picture, {0, 1.5f, 1.0f}).key);
+    stage::LayerRecord graded_only;
+    graded_only.grade_request = {0, 1.5f, 1.0f};
+    const stage::LayerRecord shown_again = *f.game->layers.records[3];
+    EXPECT_TRUE(asked_after([] {}).empty());
+    EXPECT_EQ(asked_after([&] { f.game->layers.replace_layer(6, std::move(graded_only)); }), window);
+    EXPECT_TRUE(asked_after([] {}).empty());
+    EXPECT_EQ(asked_after([&] { f.game->layers.records[6].reset(); }), window);
+    EXPECT_TRUE(asked_after([] {}).empty());
+    EXPECT_EQ(asked_after([&] { f.game->layers.records[3].reset(); }), plain_window);
+    EXPECT_TRUE(asked_after([] {}).empty());
+    EXPECT_EQ(asked_after([&] { f.game->layers.replace_layer(3, stage::LayerRecord(shown_again)); }), window);
 
     f.game->assets->texture_cache.clear();
     f.game->assets->pending_images.clear();

@@ -129,17 +129,32 @@ std::optional<grade::GradeRequest> offered_grade(const PreloadLayer& l) {
 }
 
 // The walk's inputs from the layer table: each slot's picture (empty when it shows none)
-// and grade request.
-bool same_layer_inputs(const stage::LayerTable& table, std::vector<std::pair<std::string, grade::GradeRequest>>& last,
-                       bool remember) {
+// and grade request. Most slots hold no layer; one that holds none now is told apart
+// from its last input by the window's bit for it.
+static_assert(stage::kLayerSlots <= 64, "the remembered slots are one word's bits");
+bool same_layer_inputs(const stage::LayerTable& table, PreloadWindow& w, bool remember) {
+    std::vector<std::pair<std::string, grade::GradeRequest>>& last = w.last_layers;
     bool same = last.size() == table.records.size();
-    if (remember) last.resize(table.records.size());
+    if (remember) {
+        last.resize(table.records.size());
+        w.last_layers_set = 0;
+    }
     for (size_t slot = 0; slot < table.records.size(); ++slot) {
         const auto& rec = table.records[slot];
-        const std::string_view name = rec && rec->image() ? std::string_view(rec->name) : std::string_view();
-        const grade::GradeRequest grade = rec ? rec->grade_request : grade::GradeRequest{};
+        const uint64_t bit = uint64_t{1} << slot;
+        if (!rec) {
+            if (same && (w.last_layers_set & bit) != 0) same = false;
+            if (remember) last[slot] = {};
+            if (!same && !remember) return false;
+            continue;
+        }
+        const std::string_view name = rec->image() ? std::string_view(rec->name) : std::string_view();
+        const grade::GradeRequest& grade = rec->grade_request;
         if (same && (last[slot].first != name || !(last[slot].second == grade))) same = false;
-        if (remember) last[slot] = {std::string(name), grade};
+        if (remember) {
+            last[slot] = {std::string(name), grade};
+            if (!name.empty() || !(grade == grade::GradeRequest{})) w.last_layers_set |= bit;
+        }
         if (!same && !remember) return false;
     }
     return same;
@@ -160,11 +175,11 @@ void Game::preload_ahead() {
     // Nothing moved since the last walk: what it asked for is cached or loading. A load
     // the loader threads refused is asked for again.
     if (w.last_pc == pc && w.last_skip == skip && assets->refused_image_loads.empty() &&
-        same_layer_inputs(layers, w.last_layers, false))
+        same_layer_inputs(layers, w, false))
         return;
     w.last_pc = pc;
     w.last_skip = skip;
-    same_layer_inputs(layers, w.last_layers, true);
+    same_layer_inputs(layers, w, true);
 
     w.layers.clear();
     w.requests.clear();

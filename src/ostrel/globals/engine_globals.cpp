@@ -30,6 +30,7 @@ std::shared_mutex g_font_paths_lock;
 std::vector<std::string> g_font_paths;
 std::shared_mutex g_copy_text_lock;
 std::string g_copy_text;
+std::atomic<uint64_t> g_copy_text_changes{0};
 std::shared_mutex g_resource_path_lock;
 std::vector<std::string> g_resource_path;
 std::mutex g_locale_lock;
@@ -174,7 +175,10 @@ void reset_savedata_write_count() { g_save_writes.store(0, std::memory_order_rel
 void replace_copy_text(std::string text) {
     std::unique_lock lock(g_copy_text_lock);
     g_copy_text = std::move(text);
+    // Counted with the text in place: a reader that sees the count reads this text or a later one.
+    g_copy_text_changes.fetch_add(1, std::memory_order_release);
 }
+uint64_t copy_text_changes() { return g_copy_text_changes.load(std::memory_order_acquire); }
 std::string copy_text_snapshot() {
     std::shared_lock lock(g_copy_text_lock);
     return g_copy_text;

@@ -76,6 +76,9 @@ void reset_savedata_write_count();
 // through the game's `set_copy_text`, which keeps the old text for an empty one.
 void replace_copy_text(std::string text);
 std::string copy_text_snapshot();
+// How many times the copy text was replaced: a reader that kept the count knows,
+// without the lock or a copy, that the text is the one it read.
+uint64_t copy_text_changes();
 
 // Folders searched, in order, for the engine's title resource files (the host's
 // modification folder, the game's data folder, then the built-in resource folder).

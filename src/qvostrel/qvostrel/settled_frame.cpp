@@ -64,14 +64,18 @@ void frame_input_gaps(const ostrel::game::Game& g, InputGaps& out) {
     }
     // The clocks every frame advances. None is read by the drawing: a click wait's time,
     // the text's time since it completed and the automatic advance's lead to a script
-    // step or a command, which the game's bytes show.
-    std::array<Gap, kClockGaps> clocks{gap_of(g, g.layers.frame_counter), gap_of(g, g.layers.tick_accumulator),
-                                       gap_of(g, g.frame_no),             gap_of(g, g.step_clock_ms),
-                                       gap_of(g, g.run_clock_ms),         gap_of(g, g.frame_acc_ms),
-                                       gap_of(g, g.stuck_ms),             gap_of(g, g.click_wait_ms),
-                                       gap_of(g, g.auto_wait_ms),         gap_of(g, g.text_done_ms),
-                                       gap_of(g, g.duck_acc_ms)};
-    std::sort(clocks.begin(), clocks.end(), gap_before);
+    // step or a command, which the game's bytes show. Their places are the same in every
+    // game: sorted once.
+    static const std::array<Gap, kClockGaps> clocks = [&g] {
+        std::array<Gap, kClockGaps> c{gap_of(g, g.layers.frame_counter), gap_of(g, g.layers.tick_accumulator),
+                                      gap_of(g, g.frame_no),             gap_of(g, g.step_clock_ms),
+                                      gap_of(g, g.run_clock_ms),         gap_of(g, g.frame_acc_ms),
+                                      gap_of(g, g.stuck_ms),             gap_of(g, g.click_wait_ms),
+                                      gap_of(g, g.auto_wait_ms),         gap_of(g, g.text_done_ms),
+                                      gap_of(g, g.duck_acc_ms)};
+        std::sort(c.begin(), c.end(), gap_before);
+        return c;
+    }();
     std::merge(slots.begin(), slots.begin() + slot_gaps, clocks.begin(), clocks.end(), out.list.begin(),
                gap_before);
     out.count = slot_gaps + kClockGaps;

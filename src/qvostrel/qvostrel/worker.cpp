@@ -69,6 +69,7 @@ StatusSnapshot minimal_snapshot(WorkerContext& context) {
     StatusBlock& b = context.status_blocks->block[s.status_block];
     std::memset(&b, 0, sizeof b);
     context.status_texts.blocks[s.status_block].reset();
+    context.status_texts.copy_text[s.status_block].reset();
     b.audio_frames = context.audio_frames->load();
     b.warnings = context.log_ring->warnings.load();
     b.errors = context.log_ring->errors.load();
@@ -602,7 +603,7 @@ StatusSnapshot build_status_snapshot(WorkerContext& context, EngineInstance& e) 
     b.errors = errors;
     // The texts made of the observation change seldom: a block (and the shared status)
     // filled from the same key already holds them. The copy text is the game's to replace
-    // at any time, and is refilled in every answer.
+    // at any time: a block is refilled with it when it was replaced since the block's fill.
     StatusTextKey& key = context.status_texts.key_scratch;
     key.title_variant = e.title_variant;
     key.language = view.language;
@@ -616,7 +617,11 @@ StatusSnapshot build_status_snapshot(WorkerContext& context, EngineInstance& e) 
         refill_fixed_text(b.scene_name, view.scene_name);
         filled = key;
     }
-    refill_fixed_text(b.copy_text, ostrel::copy_text_snapshot());
+    const uint64_t copy_changes = ostrel::copy_text_changes();
+    if (std::optional<uint64_t>& filled = context.status_texts.copy_text[s.status_block]; filled != copy_changes) {
+        refill_fixed_text(b.copy_text, ostrel::copy_text_snapshot());
+        filled = copy_changes;
+    }
 
     {
         std::lock_guard lock(context.shared_status->lock);

@@ -146,6 +146,9 @@ struct StatusTextMemo {
     std::array<std::optional<StatusTextKey>, 2> blocks;  // per shared status block; none: refill
     std::optional<StatusTextKey> shared;                  // the shared status's texts
     StatusTextKey key_scratch;                            // this reply's key (its texts' room is kept)
+    // Per shared status block: the copy text's change count (ostrel::copy_text_changes)
+    // its copy text was filled at; none: refill.
+    std::array<std::optional<uint64_t>, 2> copy_text;
 };
 
 struct WorkerContext {

@@ -85,6 +85,9 @@ struct PreloadWindow {
     uint64_t last_pc = UINT64_MAX;
     bool last_skip = false;
     std::vector<std::pair<std::string, grade::GradeRequest>> last_layers;
+    // The slots whose remembered input is not an empty slot's (no picture, the plain
+    // grade), one bit each: a slot empty now compares by its bit, its entry unread.
+    uint64_t last_layers_set = 0;
 
     // Storage reused by every walk.
     std::vector<PreloadLayer> layers;
