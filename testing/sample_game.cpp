@@ -1030,7 +1030,8 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
     }
     if (variant == 2) {
         add_orvain_story_music(dir, sounds);
-        // The system sounds of the archive's first waves moved past the streams.
+        // The archive's first waves, system sounds among them, moved past the streams:
+        // wave k is now placed wave k.
         for (uint32_t& id : facts.system_sound_ids) id = sound_item_id(sounds.placed_waves.at(id & 0xFFFFFFu).index);
     }
     for (ArchivePlacedWave& p : sample_system_sounds(variant == 2)) {
