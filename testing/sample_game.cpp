@@ -1030,9 +1030,16 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
         write_story_intro_files(dir, codes, *label_fonts);
         write_story_movie_files(dir, variant);
     }
-    if (variant == 2) add_orvain_story_music(dir, sounds);
-    sounds.placed_waves = sample_system_sounds(variant == 2);
-    for (const ArchivePlacedWave& p : sounds.placed_waves) facts.system_sound_ids.push_back(sound_item_id(p.index));
+    if (variant == 2) {
+        add_orvain_story_music(dir, sounds);
+        // The archive's first waves, system sounds among them, moved past the streams:
+        // wave k is now placed wave k.
+        for (uint32_t& id : facts.system_sound_ids) id = sound_item_id(sounds.placed_waves.at(id & 0xFFFFFFu).index);
+    }
+    for (ArchivePlacedWave& p : sample_system_sounds(variant == 2)) {
+        facts.system_sound_ids.push_back(sound_item_id(p.index));
+        sounds.placed_waves.push_back(std::move(p));
+    }
     write_file(dir / (variant == 2 ? "orvain.bfsar" : "ostrel1.bfsar"), write_sound_archive(sounds));
     write_file(dir / "stream" / "voice01.opus", opus_stream(440));
     write_file(dir / "stream" / "bgm01.opus", opus_stream(262));

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <string>
-#include <tuple>
 
 #include "testing/bc_writer.hpp"
 #include "testing/sample_canvas.hpp"
@@ -11,7 +10,7 @@
 namespace ostrel::testing {
 namespace {
 
-constexpr Rgba8 kBacklogStoryRow{24, 32, 64, 200}, kBacklogStoryChosen{74, 56, 27, 220};
+constexpr Rgba8 kBacklogStoryRow{12, 16, 36, 200}, kBacklogStoryRule{90, 110, 168, 160}, kBacklogStoryChosen{74, 56, 27, 220};
 
 size_t backlog_story_language(const std::string& code) {
     return code == "en" ? 1 : code == "zc" ? 2 : code == "zt" ? 3 : 0;
@@ -23,22 +22,25 @@ void backlog_story_text(Canvas& c, LabelFonts& fonts, const std::string& text, i
     fonts.draw(c.px, c.w, c.h, text, centred ? x + w / 2 : x, cy + size / 3, size, colour, centred);
 }
 
+// The colours are drawn as they are meant to be seen: the textures are sRGB, so that the
+// page's dark ground stays dark over the game (0.9 of it) instead of showing it through.
 BntxWriterTexture backlog_story_texture(uint32_t id, Canvas&& c) {
     const std::string name = "orvain_backlog_" + std::to_string(id);
     if (size_t(c.w) * c.h >= 500'000 && c.w % 4 == 0 && c.h % 4 == 0)
-        return {name, format::BntxFormat::Bc3, c.w, c.h, 1, encode_bc3(c.px, c.w, c.h), false};
-    return {name, format::BntxFormat::Rgba8, c.w, c.h, 1, std::move(c.px), false};
+        return {name, format::BntxFormat::Bc3Srgb, c.w, c.h, 1, encode_bc3(c.px, c.w, c.h), false};
+    return {name, format::BntxFormat::Rgba8Srgb, c.w, c.h, 1, std::move(c.px), false};
 }
 
-// A row's panel, cut from (32, 8) to (1754, 270), and the chosen row's from (32, 288).
+// A row, cut from (32, 8) to (1754, 270): the page's ground, darker, with a rule under its
+// lines, so that the slots above the oldest line (which the page draws as well) read as
+// the page's empty lines rather than as rows; the chosen row's panel from (32, 288).
 Canvas backlog_story_rows() {
     Canvas c(1786, 560);
-    for (const auto& [y, ground, edge] :
-         {std::tuple{8, kBacklogStoryRow, kMuted}, std::tuple{288, kBacklogStoryChosen, kGold}}) {
-        c.rect(32, y + 10, 1754, y + 252, ground);
-        c.rect(32, y + 10, 40, y + 252, edge);
-        c.rect(40, y + 250, 1754, y + 252, edge);
-    }
+    c.rect(32, 8 + 10, 1754, 8 + 252, kBacklogStoryRow);
+    c.rect(40, 8 + 250, 1754, 8 + 252, kBacklogStoryRule);
+    c.rect(32, 288 + 10, 1754, 288 + 252, kBacklogStoryChosen);
+    c.rect(32, 288 + 10, 40, 288 + 252, kGold);
+    c.rect(40, 288 + 250, 1754, 288 + 252, kGold);
     return c;
 }
 
@@ -86,6 +88,8 @@ Canvas backlog_story_frame(size_t l, LabelFonts& fonts) {
     Canvas c(1920, 1080);
     c.vertical(0, 64, {14, 20, 44, 230}, {14, 20, 44, 160});
     c.rect(0, 64, 1920, 66, kGold);
+    // The scroll bar's column right of the rows (which end at 1644), drawn under the bar.
+    c.rect(1644, 66, 1912, 1072, {14, 20, 44, 235});
     backlog_story_text(c, fonts, kTitle[l], 48, 32, 400, 40, kCream, false);
     c.frame(8, 8, 1912, 1072, 2, {232, 185, 96, 160});
     return c;

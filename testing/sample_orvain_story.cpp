@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -593,11 +594,18 @@ void add_orvain_story_music(const std::filesystem::path& dir, SoundArchiveParams
         return out;
     }();
     for (size_t i = 0; i < tracks.size(); ++i) write_file(dir / tracks[i].file, encoded[i]);
-    // MPLY id n plays sound n - 1; the sound indices count the wave sounds first.
+    // MPLY id n plays sound n - 1, and every id the music room plays (2..65) must be a
+    // stream: the wave sounds move past the streams, and the ids they held, like every
+    // id without music of its own, play the harbour tune. The streams keep their ids.
+    const auto filler = [&](size_t index) {
+        return ArchiveStreamSound{fmt::format("STRM_ORV_{:02}", index), tracks[0].file, std::nullopt, 127};
+    };
+    for (size_t k = 0; k < sounds.waves.size(); ++k)
+        sounds.streams.insert(sounds.streams.begin() + std::ptrdiff_t(k), filler(k));
+    std::vector<ArchiveWaveSound> waves = std::exchange(sounds.waves, {});
     const auto place = [&](int32_t id, const Track& t, const std::string& name) {
-        const size_t index = size_t(id - 1) - sounds.waves.size();
-        while (sounds.streams.size() < index)
-            sounds.streams.push_back({fmt::format("STRM_ORV_{:02}", sounds.streams.size()), tracks[0].file, std::nullopt, 127});
+        const size_t index = size_t(id - 1);
+        while (sounds.streams.size() < index) sounds.streams.push_back(filler(sounds.streams.size()));
         const ArchiveStreamSound sound{name, t.file, std::nullopt, 127};
         if (sounds.streams.size() == index) sounds.streams.push_back(sound);
         else sounds.streams[index] = sound;
@@ -607,6 +615,8 @@ void add_orvain_story_music(const std::filesystem::path& dir, SoundArchiveParams
     // The title's music: one tune, and the same once every unlock flag is set.
     place(kTitleUnlockedMusic, tracks[2], "STRM_ORV_TITLE_ALL");
     place(kTitleMusic, tracks[2], "STRM_ORV_TITLE");
+    uint32_t next = uint32_t(sounds.streams.size());
+    for (ArchiveWaveSound& wave : waves) sounds.placed_waves.push_back({next++, std::move(wave)});
 }
 
 }  // namespace ostrel::testing

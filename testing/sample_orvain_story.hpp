@@ -44,7 +44,8 @@ std::vector<ArchiveWriterEntry> orvain_story_archive_entries();
 // with their full-HD pictures.
 void add_orvain_story_hd_pictures(std::vector<ArchiveWriterEntry>& hd);
 // The story's music: melodic loops written under stream/, as the sound archive's
-// stream sounds at the ids the story's scripts play.
+// stream sounds at the ids the story's scripts and the music room play; the archive's
+// wave sounds move to the placed waves past the streams.
 void add_orvain_story_music(const std::filesystem::path& dir, SoundArchiveParams& sounds);
 
 }  // namespace ostrel::testing

@@ -349,7 +349,9 @@ BntxWriterTexture page_window_sheet(const std::string& name, int margin) {
 }
 
 BntxWriterTexture framed_window_sheet(const std::string& name) {
-    Canvas c(1680, 290);
+    // 215 high from y 760: it ends above the notice that a save shows at the bottom left
+    // (from y 977 as it pops up), and still holds three lines of text.
+    Canvas c(1680, 215);
     c.rect(0, 0, int(c.w), int(c.h), {kCream[0], kCream[1], kCream[2], 236});
     c.frame(8, 8, int(c.w) - 8, int(c.h) - 8, 3, kGold);
     return {name, format::BntxFormat::Rgba8, c.w, c.h, 1, std::move(c.px), false};

@@ -14,11 +14,13 @@
 #include "game/model/script_var_names.hpp"
 #include "tests/ui/ui_harness.hpp"
 #include "ui/core/host_requests.hpp"
+#include "ui/core/pad.hpp"
 #include "ui/core/screen_calls.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/flowchart/flowchart_screen.hpp"
 #include "ui/mode/mode_panel.hpp"
 #include "ui/model/orvain_ui.hpp"
+#include "ui/orvain/dialog/dialog.hpp"
 
 namespace ostrel::ui {
 namespace mode_panel_test {
@@ -222,6 +224,57 @@ TEST(ModePanel, AfterAQuickLoadAnswerThePanelClosesAndStaysClosed) {
     // The pointer waits in the middle of the screen, below the band that opens the panel.
     f.frames(5);
     EXPECT_EQ(f.ui->mode_panel_state, 0);
+}
+
+TEST(ModePanel, ATouchTheSecondTitlesQuestionTookOpensNothingOnceItCloses) {
+    struct Case {
+        const char* name;
+        bool asked;  // the quick-load question is up when the finger comes down
+        bool held;   // the finger stays down after the question closes
+    };
+    const Case cases[] = {{"on the game screen", false, false},
+                          {"on the question, let go", true, false},
+                          {"on the question, still held", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Panel f(2);
+        game::Game& game = f.game();
+        render::Renderer& renderer = *f.env.renderer;
+        const auto run = [&](int n) {
+            for (int i = 0; i < n; ++i) {
+                f.ui->update_mode_panel(game, renderer, kFrameMs);
+                f.ui->update(game, renderer, kFrameMs);
+            }
+        };
+        if (c.asked) {
+            OrvainDialog::open_for_action(*f.ui, game, renderer, ConfirmAction{ConfirmAction::QuickLoad});
+            run(20);  // the question fades in
+            ASSERT_EQ(f.ui->orvain->dialogs.dialog_active, 2);
+        }
+        // A person's tap at the top-left corner: eight frames down.
+        f.ui->input.pointer = {0, 0};
+        f.ui->on_touch_down(game, renderer);
+        run(8);
+        if (!c.held) f.ui->on_touch_up(game, renderer);
+        run(2);
+        if (!c.asked) {
+            EXPECT_NE(f.ui->mode_panel_state, 0) << "the tap opens the panel";
+            continue;
+        }
+        EXPECT_TRUE(f.ui->screen.is<Screen::OrvainUi>());
+        EXPECT_EQ(f.ui->mode_panel_state, 0);
+        // Answered No by cancel; the game screen comes back.
+        f.ui->on_pad_button(game, renderer, kPadCancel, true, false);
+        run(1);
+        f.ui->on_pad_button(game, renderer, kPadCancel, false, false);
+        for (int i = 0; i < 60 && !f.ui->screen.is<Screen::Game>(); ++i) run(1);
+        ASSERT_TRUE(f.ui->screen.is<Screen::Game>());
+        run(30);
+        EXPECT_EQ(f.ui->mode_panel_state, 0) << "the question's touch is not replayed";
+        if (c.held) f.ui->on_touch_up(game, renderer);
+        run(2);
+        EXPECT_EQ(f.ui->mode_panel_state, 0) << "nor its release";
+    }
 }
 
 TEST(ModePanel, TheOpenPanelFollowsThePointerWithTheCursorSoundOfItsTitle) {

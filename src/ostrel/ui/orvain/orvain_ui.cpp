@@ -114,6 +114,14 @@ void set_menu_blur(const OrvainUi& o, game::MenuBackdrop& blur) {
     blur.alpha = level;
 }
 
+// The pages and their questions took the pointer's press: back on the game screen it
+// does not count as a fresh press near the top, which would open the mode panel, nor as
+// one still held.
+void spend_page_press(Ui& ui) {
+    ui.pointing.cursor_timer = 0;
+    ui.input.pointer_down = false;
+}
+
 }  // namespace
 
 void orvain_step_page_frame(Ui& ui) {
@@ -142,7 +150,10 @@ void OrvainUi::update(Ui& ui, game::Game& game, render::Renderer& renderer, floa
         const std::optional<ConfirmAction> accepted = step_page(ui, game, renderer);
         if (o.update_ended) return;
         orvain_clear_step_buttons(ui.touch);
-        if (o.page == kOrvainNoPage && ui.screen.is<Screen::OrvainUi>()) ui.pop_screen();
+        if (o.page == kOrvainNoPage && ui.screen.is<Screen::OrvainUi>()) {
+            ui.pop_screen();
+            spend_page_press(ui);
+        }
         if (accepted) ui.run_confirm_action(game, renderer, *accepted);
     }
     if (ui.screen.is<Screen::OrvainUi>()) set_menu_blur(o, game::menu_backdrop(game));

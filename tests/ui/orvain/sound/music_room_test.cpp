@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include "assets/archive.hpp"
+#include "assets/asset_store.hpp"
+#include "assets/sounds.hpp"
 #include "base/log.hpp"
 #include "sound/sound_system.hpp"
 #include "testing/archive_writer.hpp"
@@ -88,6 +92,27 @@ TEST(OrvainMusicRoom, AllUnlockFlagsOfferEveryTrackElseOnlyHeardMusic) {
     EXPECT_EQ(heard.ui().orvain->page, kOrvainMusicPage);
     EXPECT_TRUE(heard.ui().screen.is<Screen::OrvainUi>());
     EXPECT_TRUE(heard.ui().screen_stack.empty());
+}
+
+TEST(OrvainMusicRoom, EveryTrackOfTheSamplePlaysAnAudibleStream) {
+    RoomFixture r(false, false);
+    const assets::AssetStore& store = *r.game().assets;
+    ASSERT_TRUE(store.sound_archive);
+    std::map<std::string, float> peaks;  // by stream file, each decoded once
+    for (size_t t = 0; t < OrvainSound::kTracks; ++t) {
+        const int32_t bgm = orvain_tracks()[t].bgm;
+        // Music id n is the archive's sound n - 1, as the game looks it up.
+        const auto info = store.sound_archive->stream_sound_info(uint64_t(bgm - 1));
+        ASSERT_TRUE(info) << "track " << t << " (music " << bgm << "): " << info.error().chain();
+        if (!peaks.contains(info->path)) {
+            const auto sound = assets::read_sound_file(store, info->path);
+            ASSERT_TRUE(sound) << info->path << ": " << sound.error().chain();
+            float peak = 0;
+            for (const audio::StereoFrame& f : (*sound)->frames) peak = std::max({peak, std::abs(f.left), std::abs(f.right)});
+            peaks[info->path] = peak;
+        }
+        EXPECT_GT(peaks[info->path], 0.05f) << "track " << t << " (music " << bgm << "): " << info->path;
+    }
 }
 
 TEST(OrvainMusicRoom, NextAvailableTrackWrapsAndStaysWhenNoneIsAvailable) {
