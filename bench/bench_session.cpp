@@ -562,10 +562,12 @@ BENCHMARK(BM_FirstStartInFreshProcess)->UseManualTime()->Iterations(3)->Unit(ben
 // story run does (Enter every 40 frames, the question's second answer, Enter to the
 // ending; 3,800 ticks with the audio pulled every tick and a frame read every 100), with
 // the demo's CJK fonts when the machine has them. The row reports the child's peak RSS
-// beside its goal and fails when over it.
+// beside its goal and fails when over it. The bare session's first frame is the same
+// child stopped after its first tick (its frame read), against its own goal.
 constexpr const char* kStoryPlayFlag = "--story-play-child";
 constexpr double kStoryPlayGoalMiB = 256.0;
 constexpr uint32_t kStoryPlayTicks = 3800;
+constexpr double kFirstFrameGoalMiB = 160.0;
 constexpr const char* kStoryPlayFonts = "/usr/share/fonts/opentype/noto";
 
 // The USB usage of the key pressed before tick `tick` of the story play, or 0.
@@ -578,7 +580,7 @@ int32_t story_play_key(uint32_t tick) {
     return 0;
 }
 
-int story_play_child(const char* save_root) {
+int story_play_child(const char* save_root, uint32_t ticks) {
     ostrel::testing::TempDir tmp{"bench-story-play"};
     const std::string game = (tmp.path() / "game").string();
     ostrel::testing::write_sample_game(game, 0);
@@ -594,7 +596,7 @@ int story_play_child(const char* save_root) {
     std::vector<int16_t> audio(800 * 2);
     std::vector<uint8_t> frame;
     int32_t held = 0;
-    for (uint32_t tick = 1; tick <= kStoryPlayTicks; ++tick) {
+    for (uint32_t tick = 1; tick <= ticks; ++tick) {
         HostInputEvent e{};
         e.kind = QVOSTREL_INPUT_KEY;
         if (held != 0) {
@@ -610,7 +612,7 @@ int story_play_child(const char* save_root) {
         }
         const int32_t r = d->tick(h, 1.0 / 60.0);
         if (r < 0) return 3;
-        if (tick % 100 == 0) {
+        if (tick % 100 == 0 || tick == ticks) {
             FrameView view{};
             if (d->acquire_frame(h, &view) == 1 && view.pixels != nullptr)
                 frame.assign(view.pixels, view.pixels + size_t(view.stride) * size_t(view.height));
@@ -625,13 +627,14 @@ int story_play_child(const char* save_root) {
     return 0;
 }
 
-void BM_StoryPlayPeakRss(benchmark::State& state) {
+// One row: the child's peak RSS over `ticks` ticks beside `goal_mib`.
+void play_peak_rss(benchmark::State& state, uint32_t ticks, double goal_mib, const char* over) {
     ostrel::testing::TempDir save("bench-story-save");
     const std::string save_root = save.path().string();
     double peak_mib = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
-        const ChildRun child = run_self_as_child({kStoryPlayFlag, save_root});
+        const ChildRun child = run_self_as_child({kStoryPlayFlag, save_root, std::to_string(ticks)});
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
         if (!child.succeeded || std::sscanf(child.output.c_str(), "%lf", &peak_mib) != 1) {
             state.SkipWithError("the child process did not play the story");
@@ -639,10 +642,22 @@ void BM_StoryPlayPeakRss(benchmark::State& state) {
         }
     }
     state.counters["peak_rss_mib"] = peak_mib;
-    state.counters["goal_mib"] = kStoryPlayGoalMiB;
-    if (peak_mib > kStoryPlayGoalMiB) state.SkipWithError("peak RSS of the story play over its goal");
+    state.counters["goal_mib"] = goal_mib;
+    // A failed row shows no counters: its message carries the figure.
+    char why[160];
+    std::snprintf(why, sizeof why, "%s: %.1f MiB, goal %.0f MiB", over, peak_mib, goal_mib);
+    if (peak_mib > goal_mib) state.SkipWithError(why);
+}
+
+void BM_StoryPlayPeakRss(benchmark::State& state) {
+    play_peak_rss(state, kStoryPlayTicks, kStoryPlayGoalMiB, "peak RSS of the story play over its goal");
 }
 BENCHMARK(BM_StoryPlayPeakRss)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_FirstFramePeakRss(benchmark::State& state) {
+    play_peak_rss(state, 1, kFirstFrameGoalMiB, "peak RSS of the first frame over its goal");
+}
+BENCHMARK(BM_FirstFramePeakRss)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 void BM_InspectGameReferenceReadAllscr(benchmark::State& state) {
     const auto path = scaled_game().dir.path() / "allscr.mrg";
@@ -725,7 +740,8 @@ BENCHMARK(BM_FullStateDocumentPlainDump)->Unit(benchmark::kMicrosecond);
 // The first-start child runs one start and leaves the benchmark library out.
 int main(int argc, char** argv) {
     if (argc == 4 && std::string_view(argv[1]) == kFirstStartFlag) return first_start_child(argv[2], argv[3]);
-    if (argc == 3 && std::string_view(argv[1]) == kStoryPlayFlag) return story_play_child(argv[2]);
+    if (argc == 4 && std::string_view(argv[1]) == kStoryPlayFlag)
+        return story_play_child(argv[2], uint32_t(std::strtoul(argv[3], nullptr, 10)));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
