@@ -207,15 +207,6 @@ std::optional<render::Crop> crop_of(const std::optional<std::pair<uint32_t, uint
     return render::Crop{band->first, band->second};
 }
 
-// A texture's RGBA8 pixels: an RGBA8 texture's own data, else decoded into `decoded`, so
-// that an image is never held twice while it is uploaded.
-std::span<const uint8_t> bntx_rgba(const format::BntxTexture& texture, std::vector<uint8_t>& decoded) {
-    if (texture.format == format::BntxFormat::Rgba8 || texture.format == format::BntxFormat::Rgba8Srgb)
-        return texture.data;
-    decoded = format::decode_bntx_pixels(texture);
-    return decoded;
-}
-
 }  // namespace
 
 std::shared_ptr<render::GpuTexture> upload_bntx_texture(render::Renderer& renderer, const format::BntxTexture& texture,
@@ -224,9 +215,8 @@ std::shared_ptr<render::GpuTexture> upload_bntx_texture(render::Renderer& render
     if (const auto kind = bc_kind(texture.format); kind && renderer.bc_supported())
         return renderer.create_texture_altered(texture.width, texture.height, {*kind, texture.data}, srgb,
                                                std::nullopt, factor, texture.name);
-    std::vector<uint8_t> decoded;
-    return renderer.create_texture_altered(texture.width, texture.height,
-                                           {render::PixelKind::Rgba8, bntx_rgba(texture, decoded)}, srgb,
+    const auto pixels = format::decode_bntx_pixels(texture);
+    return renderer.create_texture_altered(texture.width, texture.height, {render::PixelKind::Rgba8, pixels}, srgb,
                                            std::nullopt, factor, texture.name);
 }
 
@@ -272,9 +262,8 @@ ImageTexture upload_decoded_image(const AssetStore& store, render::Renderer& ren
         } else if (t.format == format::BntxFormat::R8) {
             out.texture = renderer.create_texture(t.width, t.height, {render::PixelKind::R8, t.data}, t.name);
         } else {
-            std::vector<uint8_t> decoded;
-            out.texture =
-                renderer.create_texture(t.width, t.height, {render::PixelKind::Rgba8, bntx_rgba(t, decoded)}, t.name);
+            const auto pixels = format::decode_bntx_pixels(t);
+            out.texture = renderer.create_texture(t.width, t.height, {render::PixelKind::Rgba8, pixels}, t.name);
         }
     }
 
