@@ -20,7 +20,6 @@
 
 #include <benchmark/benchmark.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <nlohmann/json.hpp>
@@ -561,11 +560,14 @@ BENCHMARK(BM_FirstStartInFreshProcess)->UseManualTime()->Iterations(3)->Unit(ben
 // first title's sample from a fresh save through its story by keys alone, as the demo's
 // story run does (Enter every 40 frames, the question's second answer, Enter to the
 // ending; 3,800 ticks with the audio pulled every tick and a frame read every 100), with
-// the demo's CJK fonts when the machine has them. The row reports the child's peak RSS
-// beside its goal and fails when over it.
+// the demo's CJK fonts when the machine has them, on the game the benchmark wrote for it.
+// The row reports the child's peak RSS beside its goal and fails when over it, or when
+// the play did not reach the story's ending. The bare session's first frame is the same
+// child stopped after its first tick (its frame read), against its own goal.
 constexpr const char* kStoryPlayFlag = "--story-play-child";
 constexpr double kStoryPlayGoalMiB = 256.0;
 constexpr uint32_t kStoryPlayTicks = 3800;
+constexpr double kFirstFrameGoalMiB = 160.0;
 constexpr const char* kStoryPlayFonts = "/usr/share/fonts/opentype/noto";
 
 // The USB usage of the key pressed before tick `tick` of the story play, or 0.
@@ -578,10 +580,17 @@ int32_t story_play_key(uint32_t tick) {
     return 0;
 }
 
-int story_play_child(const char* save_root) {
-    ostrel::testing::TempDir tmp{"bench-story-play"};
-    const std::string game = (tmp.path() / "game").string();
-    ostrel::testing::write_sample_game(game, 0);
+// The sample as `ostrel-mkgame` writes it for the demo (its story and rule images),
+// written by the benchmark's process: the writer's own memory is no part of the play's.
+void write_story_sample(const std::filesystem::path& game) {
+    ostrel::testing::SampleGameOptions options;
+    options.rule_images = true;
+    options.story = true;
+    ostrel::testing::write_sample_game(game, 0, options);
+}
+
+int story_play_child(const char* game_root, const char* save_root, uint32_t ticks) {
+    const std::string game = game_root;
     const PluginDescriptor* d = qv_android_engine_plugin_v1();
     HostParams p{};
     p.game_root = game.c_str();
@@ -594,7 +603,7 @@ int story_play_child(const char* save_root) {
     std::vector<int16_t> audio(800 * 2);
     std::vector<uint8_t> frame;
     int32_t held = 0;
-    for (uint32_t tick = 1; tick <= kStoryPlayTicks; ++tick) {
+    for (uint32_t tick = 1; tick <= ticks; ++tick) {
         HostInputEvent e{};
         e.kind = QVOSTREL_INPUT_KEY;
         if (held != 0) {
@@ -610,7 +619,7 @@ int story_play_child(const char* save_root) {
         }
         const int32_t r = d->tick(h, 1.0 / 60.0);
         if (r < 0) return 3;
-        if (tick % 100 == 0) {
+        if (tick % 100 == 0 || tick == ticks) {
             FrameView view{};
             if (d->acquire_frame(h, &view) == 1 && view.pixels != nullptr)
                 frame.assign(view.pixels, view.pixels + size_t(view.stride) * size_t(view.height));
@@ -618,31 +627,65 @@ int story_play_child(const char* save_root) {
         d->audio_pull(h, audio.data(), nullptr, 800);
         if (r == 0) break;
     }
+    // The whole play reaches the story's ending, which the state records.
+    if (ticks == kStoryPlayTicks) {
+        std::vector<char> summary(1 << 20);
+        const int32_t n = d->state_summary(h, summary.data(), summary.size());
+        const std::string text(summary.data(), n > 0 ? size_t(n) : 0);
+        constexpr std::string_view kKey = "\"endingsSetBits\":";
+        const size_t at = text.find(kKey);
+        const char first = at == std::string::npos || at + kKey.size() >= text.size() ? '0' : text[at + kKey.size()];
+        if (first < '1' || first > '9') {
+            d->destroy(h);
+            return 4;
+        }
+    }
     d->destroy(h);
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("%f\n", double(usage.ru_maxrss) / 1024.0);  // KiB on Linux
-    return 0;
+    // The peak of this process's own memory (VmHWM, KiB): the resource usage's maximum
+    // would carry the spawning process's size across the exec.
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("VmHWM:")) {
+            std::printf("%f\n", std::strtod(line.c_str() + 6, nullptr) / 1024.0);
+            return 0;
+        }
+    return 5;
 }
 
-void BM_StoryPlayPeakRss(benchmark::State& state) {
+// One row: the child's peak RSS over `ticks` ticks beside `goal_mib`.
+void play_peak_rss(benchmark::State& state, uint32_t ticks, double goal_mib, const char* over) {
     ostrel::testing::TempDir save("bench-story-save");
     const std::string save_root = save.path().string();
+    ostrel::testing::TempDir tmp{"bench-story-play"};
+    const std::string game = (tmp.path() / "game").string();
+    write_story_sample(game);
     double peak_mib = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
-        const ChildRun child = run_self_as_child({kStoryPlayFlag, save_root});
+        const ChildRun child = run_self_as_child({kStoryPlayFlag, game, save_root, std::to_string(ticks)});
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
         if (!child.succeeded || std::sscanf(child.output.c_str(), "%lf", &peak_mib) != 1) {
-            state.SkipWithError("the child process did not play the story");
+            state.SkipWithError("the child process did not play the story to its ending");
             return;
         }
     }
     state.counters["peak_rss_mib"] = peak_mib;
-    state.counters["goal_mib"] = kStoryPlayGoalMiB;
-    if (peak_mib > kStoryPlayGoalMiB) state.SkipWithError("peak RSS of the story play over its goal");
+    state.counters["goal_mib"] = goal_mib;
+    // A failed row shows no counters: its message carries the figure.
+    char why[160];
+    std::snprintf(why, sizeof why, "%s: %.1f MiB, goal %.0f MiB", over, peak_mib, goal_mib);
+    if (peak_mib > goal_mib) state.SkipWithError(why);
+}
+
+void BM_StoryPlayPeakRss(benchmark::State& state) {
+    play_peak_rss(state, kStoryPlayTicks, kStoryPlayGoalMiB, "peak RSS of the story play over its goal");
 }
 BENCHMARK(BM_StoryPlayPeakRss)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_FirstFramePeakRss(benchmark::State& state) {
+    play_peak_rss(state, 1, kFirstFrameGoalMiB, "peak RSS of the first frame over its goal");
+}
+BENCHMARK(BM_FirstFramePeakRss)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 void BM_InspectGameReferenceReadAllscr(benchmark::State& state) {
     const auto path = scaled_game().dir.path() / "allscr.mrg";
@@ -725,7 +768,8 @@ BENCHMARK(BM_FullStateDocumentPlainDump)->Unit(benchmark::kMicrosecond);
 // The first-start child runs one start and leaves the benchmark library out.
 int main(int argc, char** argv) {
     if (argc == 4 && std::string_view(argv[1]) == kFirstStartFlag) return first_start_child(argv[2], argv[3]);
-    if (argc == 3 && std::string_view(argv[1]) == kStoryPlayFlag) return story_play_child(argv[2]);
+    if (argc == 5 && std::string_view(argv[1]) == kStoryPlayFlag)
+        return story_play_child(argv[2], argv[3], uint32_t(std::strtoul(argv[4], nullptr, 10)));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

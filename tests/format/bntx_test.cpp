@@ -69,6 +69,11 @@ TEST(Bntx, RoundTripsEveryFormatLinearAndBlockLinear) {
                     auto one = parse_bntx_texture(file, i);
                     ASSERT_TRUE(one) << one.error().chain();
                     EXPECT_EQ(one->data, in[i].data);
+                    // The bytes the header places are all that the texture's data reads.
+                    const BntxTexture& h = (*headers)[i];
+                    ASSERT_LE(h.data_offset + h.data_length, file.size());
+                    const auto stored = std::span(file).subspan(size_t(h.data_offset), size_t(h.data_length));
+                    EXPECT_EQ(bntx_linear_data(h, stored), in[i].data);
                 }
                 EXPECT_FALSE(parse_bntx_texture(file, 2));
                 for (size_t i = 0; i < 2; ++i) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "testing/nx_writer.hpp"
 
 namespace ostrel::format {
@@ -46,6 +48,45 @@ TEST(Nx, HeaderSizesOnlyGuide) {
     const auto r2 = nx_inflate(padded);
     ASSERT_TRUE(r2);
     EXPECT_EQ(*r2, data);
+}
+
+// A range read keeps exactly the bytes of each range, in the order asked, cut where the
+// stream ends; it stops inflating at the furthest range, so a fault after it (here a
+// broken checksum) goes unseen, while a fault before it is an error.
+TEST(Nx, RangesKeepTheirBytesAndStopAtTheLast) {
+    const auto data = sample(300000);
+    struct Case {
+        std::vector<ByteRange> ranges;
+    };
+    const Case cases[] = {
+        {{}},
+        {{{0, 10}}},
+        {{{299990, 100}, {5, 70000}}},             // out of order, the first cut at the end
+        {{{65530, 20}, {65535, 1}, {131072, 0}}},  // across a scratch boundary, overlapping, empty
+        {{{400000, 8}}},                           // past the end: nothing
+    };
+    const auto whole = write_nx(data, DeflateWrapper::Zlib);
+    for (const Case& c : cases) {
+        const auto r = nx_inflate_ranges(whole, c.ranges);
+        ASSERT_TRUE(r) << r.error().chain();
+        ASSERT_EQ(r->size(), c.ranges.size());
+        for (size_t i = 0; i < c.ranges.size(); ++i) {
+            const size_t from = std::min<size_t>(c.ranges[i].offset, data.size());
+            const size_t to = std::min<size_t>(from + c.ranges[i].length, data.size());
+            EXPECT_EQ((*r)[i], std::vector<uint8_t>(data.begin() + from, data.begin() + to)) << "range " << i;
+        }
+    }
+    auto bad_sum = whole;
+    bad_sum.back() ^= 1;  // Adler-32, after the last byte of the contents
+    EXPECT_FALSE(nx_inflate(bad_sum));
+    const std::vector<ByteRange> head{{0, 1000}};
+    const auto early = nx_inflate_ranges(bad_sum, head);
+    ASSERT_TRUE(early) << early.error().chain();
+    EXPECT_EQ((*early)[0], std::vector<uint8_t>(data.begin(), data.begin() + 1000));
+    auto corrupt = whole;
+    corrupt[16] ^= 0xFF;  // zlib header byte
+    EXPECT_EQ(nx_inflate_ranges(corrupt, head).error().chain(), "inflate: incorrect header check");
+    EXPECT_EQ(nx_inflate_ranges(std::vector<uint8_t>(8, 0), head).error().chain(), "not an NX stream");
 }
 
 TEST(Nx, Errors) {

@@ -2,6 +2,7 @@
 
 #include "audio/codec.hpp"
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -77,6 +78,21 @@ Result<std::pair<uint64_t, DecodedSound>> opus_container_decode_window(Bytes byt
     DecodedSound out;
     out.rate = rate;
     out.mono_source = channels == 1;
+    // The frames kept, counted from the packets' headers first: the sound is made at its
+    // size, not grown to up to twice it (a whole track of music is megabytes).
+    uint64_t kept = 0;
+    for (uint64_t at = pos, p = decoded_pos; at + 8 <= packets_end && p < window_b;) {
+        const uint64_t len = load_u32be(bytes.data() + at);
+        if (at + 8 + len > size) break;
+        const int n = opus_packet_get_nb_samples(bytes.data() + at + 8, opus_int32(std::min<uint64_t>(len, INT32_MAX)),
+                                                 opus_int32(rate));
+        if (n < 0) break;  // the decoding below reports it
+        const uint64_t from = std::max(p, window_a), to = std::min(p + uint64_t(n), window_b);
+        if (to > from) kept += to - from;
+        p += uint64_t(n);
+        at += 8 + len;
+    }
+    out.frames.reserve(size_t(kept));
     while (pos + 8 <= packets_end && decoded_pos < window_b) {
         if (stop_requested && stop_requested()) return fail("stopped");
         uint64_t len = load_u32be(bytes.data() + pos);

@@ -69,6 +69,19 @@ Result<std::vector<uint8_t>> decode_archive_entry(std::vector<uint8_t> stored) {
     return stored;
 }
 
+Result<std::vector<std::vector<uint8_t>>> decode_archive_entry_ranges(std::span<const uint8_t> stored,
+                                                                      std::span<const ByteRange> ranges) {
+    if (stored.size() >= 4 && is_nx_magic(stored)) return nx_inflate_ranges(stored, ranges);
+    std::vector<std::vector<uint8_t>> kept;
+    kept.reserve(ranges.size());
+    for (const ByteRange& r : ranges) {
+        const size_t from = size_t(std::min<uint64_t>(r.offset, stored.size()));
+        const size_t length = size_t(std::min<uint64_t>(r.length, stored.size() - from));
+        kept.emplace_back(stored.begin() + from, stored.begin() + from + length);
+    }
+    return kept;
+}
+
 Result<std::vector<uint8_t>> read_archive_entry(const std::vector<ArchiveEntry>& entries,
                                                 std::span<const uint8_t> data, size_t row) {
     const uint64_t offset = TRY(archive_entry_offset(entries, data.size(), row));

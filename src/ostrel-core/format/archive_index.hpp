@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/error.hpp"
+#include "format/nx.hpp"
 
 namespace ostrel::format {
 
@@ -52,6 +53,12 @@ uint64_t archive_entry_length(const ArchiveEntry& entry, std::span<const uint8_t
 // An entry's contents from its stored bytes: inflated when they are an NX stream,
 // else the stored bytes themselves. Errors: the NX reader's errors.
 Result<std::vector<uint8_t>> decode_archive_entry(std::vector<uint8_t> stored);
+
+// Ranges of an entry's contents from its stored bytes, inflated no further than the
+// furthest range (see inflate_ranges), each cut short where the contents end.
+// Errors: the NX reader's errors.
+Result<std::vector<std::vector<uint8_t>>> decode_archive_entry_ranges(std::span<const uint8_t> stored,
+                                                                      std::span<const ByteRange> ranges);
 
 // Reads entry `row` out of the data file's bytes, inflating an NX entry.
 // Errors: "missing archive entry", the NX reader's errors.

@@ -3,6 +3,7 @@
 #include "base/bytes.hpp"
 #include "base/utf8.hpp"
 
+#include <algorithm>
 #include <utility>
 
 namespace ostrel::format {
@@ -84,17 +85,22 @@ Result<BntxTexture> read_texture(const FileView& file, uint64_t brti, bool with_
     // Data that cannot lie in the rest of the file is refused before anything is
     // allocated for it: a block-linear layout is never smaller than the linear one.
     if (!range_ok(file.bytes.size(), mip0, length)) return fail("{}", kBntxTruncated);
-    if (with_data && length > 0) {
-        if (tile_mode == 1) {
-            const uint8_t* p = file.bytes.data() + mip0;
-            tex.data.assign(p, p + length);
-        } else {
-            const uint64_t blocks_wide = (uint64_t(tex.width) + fi.block_size - 1) / fi.block_size;
-            const uint64_t blocks_high = (uint64_t(tex.height) + fi.block_size - 1) / fi.block_size;
-            tex.data = deswizzle_parallel(file.bytes.subspan(mip0), blocks_wide, blocks_high, fi.bytes_per_block,
-                                          1u << (block_height & 7));
-        }
+    tex.data_offset = mip0;
+    tex.linear = tile_mode == 1;
+    tex.gobs_per_block = 1u << (block_height & 7);
+    if (tex.linear) {
+        tex.data_length = length;
+    } else {
+        // Rows of GOB blocks, each 512 bytes per GOB across the row's pitch.
+        const uint64_t blocks_wide = (uint64_t(tex.width) + fi.block_size - 1) / fi.block_size;
+        const uint64_t blocks_high = (uint64_t(tex.height) + fi.block_size - 1) / fi.block_size;
+        const uint64_t block_rows = 8 * uint64_t(tex.gobs_per_block);
+        const uint64_t gobs_per_row = (blocks_wide * fi.bytes_per_block + 63) / 64;
+        const uint64_t extent = (blocks_high + block_rows - 1) / block_rows * gobs_per_row * tex.gobs_per_block * 512;
+        tex.data_length = std::min<uint64_t>(extent, file.bytes.size() - mip0);
     }
+    if (with_data && length > 0)
+        tex.data = bntx_linear_data(tex, file.bytes.subspan(size_t(mip0), size_t(tex.data_length)));
     tex.mip_count = TRY(file.u16(brti + 0x16));
     return tex;
 }
@@ -120,6 +126,19 @@ uint64_t bntx_data_length(BntxFormat format, uint32_t width, uint32_t height) {
     if (blocks_wide != 0 && blocks / blocks_wide != blocks_high) return UINT64_MAX;
     if (blocks > UINT64_MAX / fi.bytes_per_block) return UINT64_MAX;
     return blocks * fi.bytes_per_block;
+}
+
+std::vector<uint8_t> bntx_linear_data(const BntxTexture& header, std::span<const uint8_t> stored) {
+    const FormatInfo& fi = info(header.format);
+    const uint64_t length = bntx_data_length(header.format, header.width, header.height);
+    if (header.linear) {
+        std::vector<uint8_t> out(stored.begin(), stored.begin() + size_t(std::min<uint64_t>(length, stored.size())));
+        out.resize(size_t(length), 0);
+        return out;
+    }
+    const uint64_t blocks_wide = (uint64_t(header.width) + fi.block_size - 1) / fi.block_size;
+    const uint64_t blocks_high = (uint64_t(header.height) + fi.block_size - 1) / fi.block_size;
+    return deswizzle_parallel(stored, blocks_wide, blocks_high, fi.bytes_per_block, header.gobs_per_block);
 }
 
 bool is_bntx(std::span<const uint8_t> bytes) { return bytes.size() >= 65 && has_tag(bytes, 0, "BNTX"); }

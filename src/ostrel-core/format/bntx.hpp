@@ -48,6 +48,13 @@ struct BntxTexture {
     uint32_t height = 0;
     uint16_t mip_count = 0;
     BntxFormat format = BntxFormat::Rgba8;
+    // Where mip level 0 is stored in its file: the bytes from `data_offset` that bringing
+    // it into linear order reads (`data_length`, cut at the file's end), how they are laid
+    // out (linear rows, or block-linear with `gobs_per_block` GOBs stacked).
+    uint64_t data_offset = 0;
+    uint64_t data_length = 0;
+    bool linear = false;
+    uint32_t gobs_per_block = 1;
 };
 
 // True for at least 65 bytes starting with "BNTX".
@@ -60,6 +67,10 @@ Result<std::vector<BntxTexture>> parse_bntx(std::span<const uint8_t> bytes);
 Result<std::vector<BntxTexture>> parse_bntx_headers(std::span<const uint8_t> bytes);
 // The texture at `index` of the pointer table, with its data.
 Result<BntxTexture> parse_bntx_texture(std::span<const uint8_t> bytes, size_t index);
+// A texture's data in linear order from its stored bytes (`data_length` bytes from
+// `data_offset` of its file, or fewer where the file ended), the header read by
+// parse_bntx_headers: what parse_bntx_texture gives from the whole file.
+std::vector<uint8_t> bntx_linear_data(const BntxTexture& header, std::span<const uint8_t> stored);
 
 // The texture's pixels as RGBA8: height rows of width x 4 bytes, top row first.
 // The texture's data must have the length its format and size give (as parse_bntx

@@ -19,20 +19,15 @@ constexpr size_t kMinGrow = 65536;
 // than this beyond it.
 constexpr uint64_t kNxSlack = 65536;
 
-}  // namespace
-
-Result<std::vector<uint8_t>> inflate_stream(std::span<const uint8_t> input, DeflateWrapper wrapper,
-                                            uint64_t reserve_hint, uint64_t max_output) {
+// The inflater's loop over the whole input: `room(produced, false)` gives where the output
+// goes once `produced` bytes were written (an empty room ends the run there, without
+// error), and `room(produced, true)` tells the end of the run.
+template <class Room>
+Result<void> run_inflater(std::span<const uint8_t> input, DeflateWrapper wrapper, Room&& room) {
     z_stream zs{};
     const int window_bits = wrapper == DeflateWrapper::Zlib ? 15 : 15 + 16;
     if (inflateInit2(&zs, window_bits) != Z_OK) return fail("inflate: cannot initialise the inflater");
-
-    std::vector<uint8_t> out;
-    const uint64_t bound = uint64_t(input.size()) * kMaxDeflateRatio + 64;
-    // One byte past the cap is produced at most, so the caller can tell a larger stream.
-    const uint64_t cap = max_output == std::numeric_limits<uint64_t>::max() ? max_output : max_output + 1;
-    out.resize(size_t(std::min({reserve_hint, bound, cap})));
-    size_t produced = 0;
+    uint64_t produced = 0;
     size_t consumed = 0;
     int rc = Z_OK;
     for (;;) {
@@ -42,14 +37,13 @@ Result<std::vector<uint8_t>> inflate_stream(std::span<const uint8_t> input, Defl
             zs.avail_in = uInt(chunk);
             consumed += chunk;
         }
-        if (produced == cap) break;
-        if (produced == out.size())
-            out.resize(size_t(std::min<uint64_t>(out.size() + std::max(kMinGrow, out.size() / 2), cap)));
-        const size_t room = std::min<size_t>(out.size() - produced, std::numeric_limits<uInt>::max());
-        zs.next_out = out.data() + produced;
-        zs.avail_out = uInt(room);
+        const std::span<uint8_t> out = room(produced, false);
+        if (out.empty()) break;
+        const size_t size = std::min<size_t>(out.size(), std::numeric_limits<uInt>::max());
+        zs.next_out = out.data();
+        zs.avail_out = uInt(size);
         rc = inflate(&zs, Z_NO_FLUSH);
-        produced += room - zs.avail_out;
+        produced += size - zs.avail_out;
         if (rc == Z_STREAM_END) break;
         if (rc == Z_BUF_ERROR && zs.avail_in == 0 && consumed == input.size()) {
             inflateEnd(&zs);
@@ -66,9 +60,56 @@ Result<std::vector<uint8_t>> inflate_stream(std::span<const uint8_t> input, Defl
             return fail("inflate: unexpected end of stream");
         }
     }
+    room(produced, true);
     inflateEnd(&zs);
-    out.resize(produced);
+    return {};
+}
+
+}  // namespace
+
+Result<std::vector<uint8_t>> inflate_stream(std::span<const uint8_t> input, DeflateWrapper wrapper,
+                                            uint64_t reserve_hint, uint64_t max_output) {
+    std::vector<uint8_t> out;
+    const uint64_t bound = uint64_t(input.size()) * kMaxDeflateRatio + 64;
+    // One byte past the cap is produced at most, so the caller can tell a larger stream.
+    const uint64_t cap = max_output == std::numeric_limits<uint64_t>::max() ? max_output : max_output + 1;
+    out.resize(size_t(std::min({reserve_hint, bound, cap})));
+    uint64_t written = 0;
+    TRY(run_inflater(input, wrapper, [&](uint64_t produced, bool done) -> std::span<uint8_t> {
+        written = produced;
+        if (done || produced == cap) return {};
+        if (produced == out.size())
+            out.resize(size_t(std::min<uint64_t>(out.size() + std::max(kMinGrow, out.size() / 2), cap)));
+        return std::span(out).subspan(size_t(produced));
+    }));
+    out.resize(size_t(written));
     return out;
+}
+
+Result<std::vector<std::vector<uint8_t>>> inflate_ranges(std::span<const uint8_t> input, DeflateWrapper wrapper,
+                                                         std::span<const ByteRange> ranges) {
+    const auto range_end = [](const ByteRange& r) { return r.offset + std::min(r.length, UINT64_MAX - r.offset); };
+    std::vector<std::vector<uint8_t>> kept(ranges.size());
+    uint64_t end = 0;
+    for (const ByteRange& r : ranges) end = std::max(end, range_end(r));
+    if (end == 0) return kept;
+    std::vector<uint8_t> scratch(kMinGrow);
+    uint64_t seen = 0;  // the stream's offset of the scratch buffer's first byte
+    TRY(run_inflater(input, wrapper, [&](uint64_t produced, bool done) -> std::span<uint8_t> {
+        // The bytes just inflated, [seen, produced), go to the ranges they fall in.
+        for (size_t i = 0; i < ranges.size(); ++i) {
+            const uint64_t from = std::max(seen, ranges[i].offset);
+            const uint64_t to = std::min(produced, range_end(ranges[i]));
+            if (from >= to) continue;
+            if (kept[i].empty()) kept[i].reserve(size_t(std::min<uint64_t>(ranges[i].length, end)));
+            const uint8_t* p = scratch.data() + (from - seen);
+            kept[i].insert(kept[i].end(), p, p + (to - from));
+        }
+        seen = produced;
+        if (done || produced >= end) return {};
+        return scratch;
+    }));
+    return kept;
 }
 
 bool is_nx_magic(std::span<const uint8_t> b) {
@@ -87,6 +128,16 @@ Result<std::vector<uint8_t>> nx_inflate(std::span<const uint8_t> bytes) {
                                   limit));
     if (out.size() > limit) return fail("NX larger than declared");
     return out;
+}
+
+Result<std::vector<std::vector<uint8_t>>> nx_inflate_ranges(std::span<const uint8_t> bytes,
+                                                            std::span<const ByteRange> ranges) {
+    if (!is_nx_magic(bytes)) return fail("not an NX stream");
+    if (bytes.size() < 16) return fail("truncated NX header");
+    const uint64_t compressed = load_u32le(bytes.data() + 8);
+    const size_t end = size_t(std::min<uint64_t>(16 + compressed, bytes.size()));
+    return inflate_ranges(bytes.subspan(16, end - 16), bytes[2] == 'C' ? DeflateWrapper::Zlib : DeflateWrapper::Gzip,
+                          ranges);
 }
 
 }  // namespace ostrel::format

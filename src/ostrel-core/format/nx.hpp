@@ -24,6 +24,18 @@ Result<std::vector<uint8_t>> inflate_stream(std::span<const uint8_t> input, Defl
                                             uint64_t reserve_hint = 0,
                                             uint64_t max_output = std::numeric_limits<uint64_t>::max());
 
+// A stretch of an inflated stream: `length` bytes from `offset`.
+struct ByteRange {
+    uint64_t offset = 0;
+    uint64_t length = 0;
+};
+
+// Inflates a stream only as far as the furthest range's end and keeps the bytes of each
+// range, one vector per range in the order given; a range is cut short where the stream
+// ends. The rest of the stream is neither kept nor checked. Errors: the inflater's.
+Result<std::vector<std::vector<uint8_t>>> inflate_ranges(std::span<const uint8_t> input, DeflateWrapper wrapper,
+                                                         std::span<const ByteRange> ranges);
+
 // True when the first four bytes are "NXCX" or "NXGX".
 bool is_nx_magic(std::span<const uint8_t> bytes);
 
@@ -31,5 +43,10 @@ bool is_nx_magic(std::span<const uint8_t> bytes);
 // 16 header bytes are not; "NX larger than declared" when the stream inflates to more
 // than 64 KiB beyond the declared size; the inflater's errors.
 Result<std::vector<uint8_t>> nx_inflate(std::span<const uint8_t> bytes);
+
+// The ranges of an NX stream's contents (see inflate_ranges). Errors: "not an NX
+// stream", "truncated NX header", the inflater's errors.
+Result<std::vector<std::vector<uint8_t>>> nx_inflate_ranges(std::span<const uint8_t> bytes,
+                                                            std::span<const ByteRange> ranges);
 
 }  // namespace ostrel::format

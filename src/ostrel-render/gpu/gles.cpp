@@ -54,10 +54,20 @@ DisplayShare& display_share() {
     return s;
 }
 
+// Blocks of this size or more get a mapping of their own. The driver keeps texture and
+// target storage in blocks of megabytes from malloc; glibc raises its threshold to the
+// size of each mapped block freed, so once a texture went, the next ones came from the
+// threads' heaps, whose freed pages the process kept (about 140 MiB of the story play).
+// A fixed threshold gives every such block back when it is freed.
+constexpr int kOwnMappingBytes = 1 << 20;
+
 Result<std::pair<EGLDisplay, bool>> acquire_display() {
     DisplayShare& s = display_share();
     std::lock_guard lock(s.mutex);
     if (s.display == EGL_NO_DISPLAY) {
+#ifdef __GLIBC__
+        mallopt(M_MMAP_THRESHOLD, kOwnMappingBytes);
+#endif
         const char* client = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
         EGLDisplay d = EGL_NO_DISPLAY;
         bool surfaceless = false;

@@ -139,6 +139,8 @@ void Renderer::write_deferred_uploads() {
         (now ? uploads : waiting).push_back(std::move(u));
     }
     deferred_uploads_ = std::move(waiting);
+    for (DeferredUpload& u : uploads)
+        if (u.source) u.source->want();
     for (DeferredUpload& u : uploads) {
         u.texture->contents_deferred = false;
         const uint32_t w = u.texture->desc.width, h = u.texture->desc.height;

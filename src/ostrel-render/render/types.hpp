@@ -191,6 +191,9 @@ public:
     // width x height x 4 bytes; anything else (a failure, which the source reports) leaves
     // the texture transparent.
     virtual std::vector<uint8_t> pixels() = 0;
+    // Before a batch of writes, for every source the batch asks for pixels: a source that
+    // reads several textures' bytes out of one file can read them all in one pass.
+    virtual void want() {}
     // After a batch of writes: drops what pixels() kept to serve the rest of the batch.
     virtual void release() {}
 };

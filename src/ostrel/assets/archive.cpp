@@ -38,7 +38,7 @@ std::optional<size_t> Archive::find_entry(std::string_view name) const {
     return it->second;
 }
 
-Result<std::vector<uint8_t>> Archive::read_entry(size_t row) const {
+Result<std::vector<uint8_t>> Archive::read_stored(size_t row) const {
     const uint64_t offset = TRY(format::archive_entry_offset(entries_, data_.size(), row));
     const uint64_t available = data_.size() - offset;
     const auto read = [&](std::span<uint8_t> out) -> Result<void> {
@@ -53,7 +53,16 @@ Result<std::vector<uint8_t>> Archive::read_entry(size_t row) const {
     const size_t length = size_t(format::archive_entry_length(entries_[row], head, available));
     std::vector<uint8_t> stored(length);
     TRY(read(stored));
-    return format::decode_archive_entry(std::move(stored));
+    return stored;
+}
+
+Result<std::vector<uint8_t>> Archive::read_entry(size_t row) const {
+    return format::decode_archive_entry(TRY(read_stored(row)));
+}
+
+Result<std::vector<std::vector<uint8_t>>> Archive::read_entry_ranges(size_t row,
+                                                                     std::span<const format::ByteRange> ranges) const {
+    return format::decode_archive_entry_ranges(TRY(read_stored(row)), ranges);
 }
 
 }  // namespace ostrel::assets

@@ -31,12 +31,19 @@ public:
     // or was changed while the game ran" when the data file ends before the entry does,
     // and "reading {name}.mrg" over the system's error.
     Result<std::vector<uint8_t>> read_entry(size_t row) const;
+    // Ranges of entry `row`'s contents (see format::decode_archive_entry_ranges): an NX
+    // entry is inflated no further than the furthest range and only the ranges are kept.
+    // Errors: those of read_entry.
+    Result<std::vector<std::vector<uint8_t>>> read_entry_ranges(size_t row,
+                                                                std::span<const format::ByteRange> ranges) const;
 
     const std::string& name() const { return name_; }
     const std::vector<format::ArchiveEntry>& entries() const { return entries_; }
 
 private:
     Archive() = default;
+    // The entry's stored bytes, before any inflating.
+    Result<std::vector<uint8_t>> read_stored(size_t row) const;
 
     std::string name_;
     std::vector<format::ArchiveEntry> entries_;

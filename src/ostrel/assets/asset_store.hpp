@@ -207,7 +207,7 @@ public:
     static constexpr size_t kRecentTextures = 64;
     static constexpr size_t kImagesPerPoll = 2;
     // The cache's textures beyond the recent ones and those in use go past this many bytes.
-    static constexpr uint64_t kTextureByteBound = 64ull << 20;
+    static constexpr uint64_t kTextureByteBound = 32ull << 20;
     static constexpr size_t kSoundCacheBound = 256;
     // Decoded sounds the cache keeps, by their frames' bytes, before it drops those that
     // nothing plays.

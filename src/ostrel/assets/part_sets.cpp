@@ -3,6 +3,7 @@
 // messages, the controller-help rectangles and the CG thumbnail names.
 
 #include <algorithm>
+#include <map>
 
 #include "assets/asset_store.hpp"
 #include "assets/images.hpp"
@@ -26,40 +27,49 @@ std::string_view entry_base_name(std::string_view name) { return name.substr(0, 
 
 // An atlas of the UI archive read again when one of its parts is first drawn: a part set
 // keeps no decoded copy of its textures, and parts that no screen shows never reach the
-// GPU. The file read for one part serves the other parts of the same batch of writes;
-// while the set is being made (`hold`), it is the file the set was read from, so parts
-// written at once cost no further read.
+// GPU. While the set is being made (`hold`), parts are made from the file the set was
+// read from, so parts written at once (as the headless device writes them) cost no
+// further read. Later, a batch of writes reads the stored bytes of the parts it wants
+// in one pass over the entry, inflated no further than the last of them, and keeps
+// nothing else of the file.
 class PartSetAtlas {
 public:
-    PartSetAtlas(std::shared_ptr<const Archive> archive, size_t row, std::string set_name,
-                 std::vector<uint8_t> file)
-        : archive_(std::move(archive)), row_(row), set_name_(std::move(set_name)), file_(std::move(file)) {}
+    PartSetAtlas(std::shared_ptr<const Archive> archive, size_t row, std::string set_name, std::vector<uint8_t> file,
+                 std::vector<format::BntxTexture> headers)
+        : archive_(std::move(archive)),
+          row_(row),
+          set_name_(std::move(set_name)),
+          file_(std::move(file)),
+          headers_(std::move(headers)) {}
 
-    std::vector<uint8_t> pixels(size_t index, std::string_view part) {
-        if (!file_) {
-            auto read = archive_->read_entry(row_);
-            if (!read) {
-                LOG_WARN(kPartSetsTarget, "{}: {:#}", set_name_, read.error());
-                file_.emplace();
-            } else {
-                file_ = std::move(*read);
+    std::vector<uint8_t> pixels(size_t index) {
+        if (file_) {
+            auto texture = format::parse_bntx_texture(*file_, index);
+            if (!texture) {
+                LOG_WARN(kPartSetsTarget, "{}: {:#}", set_name_, texture.error());
+                return {};
             }
+            return format::decode_bntx_pixels(*texture);
         }
-        if (file_->empty()) return {};  // its failed read was reported
-        auto texture = format::parse_bntx_texture(*file_, index);
-        if (!texture || texture->name != part) {
-            LOG_WARN(kPartSetsTarget, "{}: {} is no longer in the atlas", set_name_, part);
-            return {};
-        }
-        return format::decode_bntx_pixels(*texture);
+        if (!stored_.contains(index)) read_wanted(index);
+        const auto it = stored_.find(index);
+        if (it == stored_.end()) return {};  // its failed read was reported
+        format::BntxTexture texture = headers_[index];
+        texture.data = format::bntx_linear_data(texture, it->second);
+        stored_.erase(it);
+        return format::decode_bntx_pixels(texture);
     }
+    void want(size_t index) { wanted_.push_back(index); }
     // The texture at `index` of the file the set is being made from.
     Result<format::BntxTexture> texture(size_t index) const {
         if (!file_) return fail("{}: the atlas is no longer held", set_name_);
         return format::parse_bntx_texture(*file_, index);
     }
     void release() {
-        if (!held_) file_.reset();
+        if (held_) return;
+        file_.reset();
+        stored_.clear();
+        wanted_.clear();
     }
     void end_hold() {
         held_ = false;
@@ -67,24 +77,44 @@ public:
     }
 
 private:
+    // The stored bytes of every part the batch wants, with `index` among them.
+    void read_wanted(size_t index) {
+        wanted_.push_back(index);
+        std::sort(wanted_.begin(), wanted_.end());
+        wanted_.erase(std::unique(wanted_.begin(), wanted_.end()), wanted_.end());
+        std::erase_if(wanted_, [&](size_t i) { return i >= headers_.size() || stored_.contains(i); });
+        std::vector<format::ByteRange> ranges;
+        ranges.reserve(wanted_.size());
+        for (size_t i : wanted_) ranges.push_back({headers_[i].data_offset, headers_[i].data_length});
+        auto read = archive_->read_entry_ranges(row_, ranges);
+        if (!read) {
+            LOG_WARN(kPartSetsTarget, "{}: {:#}", set_name_, read.error());
+        } else {
+            for (size_t k = 0; k < wanted_.size(); ++k) stored_.emplace(wanted_[k], std::move((*read)[k]));
+        }
+        wanted_.clear();
+    }
+
     std::shared_ptr<const Archive> archive_;
     size_t row_;
     std::string set_name_;
     std::optional<std::vector<uint8_t>> file_;
+    std::vector<format::BntxTexture> headers_;  // names, sizes and where each texture's bytes lie
+    std::vector<size_t> wanted_;
+    std::map<size_t, std::vector<uint8_t>> stored_;
     bool held_ = true;
 };
 
 class PartSetPixels final : public render::PixelSource {
 public:
-    PartSetPixels(std::shared_ptr<PartSetAtlas> atlas, size_t index, std::string part)
-        : atlas_(std::move(atlas)), index_(index), part_(std::move(part)) {}
-    std::vector<uint8_t> pixels() override { return atlas_->pixels(index_, part_); }
+    PartSetPixels(std::shared_ptr<PartSetAtlas> atlas, size_t index) : atlas_(std::move(atlas)), index_(index) {}
+    std::vector<uint8_t> pixels() override { return atlas_->pixels(index_); }
+    void want() override { atlas_->want(index_); }
     void release() override { atlas_->release(); }
 
 private:
     std::shared_ptr<PartSetAtlas> atlas_;
     size_t index_;
-    std::string part_;
 };
 
 }  // namespace
@@ -96,7 +126,7 @@ Result<PartSet> AssetStore::load_part_set(render::Renderer& renderer, std::strin
     auto textures = TRY(format::parse_bntx_headers(file));
     PartSet set;
     set.reserve(textures.size());
-    const auto atlas = std::make_shared<PartSetAtlas>(allui, *row, std::string(name), std::move(file));
+    const auto atlas = std::make_shared<PartSetAtlas>(allui, *row, std::string(name), std::move(file), textures);
     for (size_t i = 0; i < textures.size(); ++i) {
         // A block-compressed texture the GPU takes as it is needs its data now.
         if (bntx_upload_reads_data(renderer, textures[i].format)) {
@@ -109,7 +139,7 @@ Result<PartSet> AssetStore::load_part_set(render::Renderer& renderer, std::strin
         }
         set.emplace_back(textures[i].name,
                          upload_bntx_texture_on_use(renderer, textures[i],
-                                                    std::make_shared<PartSetPixels>(atlas, i, textures[i].name)));
+                                                    std::make_shared<PartSetPixels>(atlas, i)));
     }
     atlas->end_hold();
     const size_t atlas_count = set.size();
