@@ -5,11 +5,12 @@
 // back what it held once destroyed, and leave a save file that parses and starts a new
 // session.
 //
-// The length is OSTREL_SOAK_FRAMES ticks (by default 3,000, or 300 under the sanitizers,
+// The length is OSTREL_SOAK_FRAMES ticks (by default 3,000, or 600 under the sanitizers,
 // the length `make test` runs; `make soak` runs 60,000 in the dev build). The
 // resident-size bounds hold only in a build without the address sanitizer: its
 // quarantine keeps freed memory resident on purpose, so under it the run checks the
-// crash, the log and the save alone.
+// crash, the log and the save alone. The size's growth is checked in runs longer than
+// the frame it is compared with.
 
 #include <algorithm>
 #include <array>
@@ -38,11 +39,13 @@ using json = nlohmann::json;
 using ostrel::testing::e2e::kPullFrames;
 using ostrel::testing::e2e::PluginSession;
 
-// Under the sanitizers a frame costs some 25 ms of the processor: the short run there is
-// a tenth as long and still meets the title, the game and the screens the input opens.
+// A frame costs 15-20 ms of the processor, four fifths of it in the software GPU's
+// drawing, which the sanitizers do not slow: 600 frames of the three sample games cost
+// `make test` about a minute of processor time, and still meet the title, the game and
+// the screens the input opens.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kResidentBounds = false;
-constexpr int kDefaultFrames = 300;
+constexpr int kDefaultFrames = 600;
 #else
 constexpr bool kResidentBounds = true;
 constexpr int kDefaultFrames = 3000;
