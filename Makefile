@@ -269,7 +269,7 @@ survey: deps
 
 # The soak: one long session of each sample game (SOAK_FRAMES ticks) played by random
 # input, side by side, in the dev build, where resident sizes mean what they say; each
-# prints its sizes. `make test` runs the same test 3,000 frames long under the sanitizers.
+# prints its sizes. `make test` runs the same test 600 frames long under the sanitizers.
 SOAK_FRAMES ?= 60000
 soak: deps
 	$(call CONFIGURE,dev)

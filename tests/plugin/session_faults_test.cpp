@@ -3,6 +3,9 @@
 // audio gates around a renderer of the test's own, and the logging facade reaching the
 // session's ring.
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -47,6 +50,7 @@ std::atomic<size_t> g_fail_kind{SIZE_MAX};
 std::atomic<bool> g_text_payload{true};
 std::atomic<size_t> g_stall_kind{SIZE_MAX};
 std::atomic<size_t> g_busy_kind{SIZE_MAX};
+std::atomic<size_t> g_starved_kind{SIZE_MAX};
 std::atomic<bool> g_long_payload{false};
 
 // A request held until the test lets it go (or 5 s pass).
@@ -105,6 +109,38 @@ void failing_hook(const qvostrel::WorkerRequest& request) {
             for (int i = 0; i < 1000; ++i) sink = sink + uint64_t(i);
         return;
     }
+    size_t starved = kind;
+    if (g_starved_kind.compare_exchange_strong(starved, SIZE_MAX)) {
+        // Ready to run but kept from the processor for 700 ms, as on a loaded machine: the
+        // worker, at the least priority, shares one processor with a thread that spins.
+        const int processor = sched_getcpu();
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(processor < 0 ? 0 : processor, &one);
+        cpu_set_t before;
+        pthread_getaffinity_np(pthread_self(), sizeof before, &before);
+        std::atomic<bool> spun{false};
+        std::thread spinner([&] {
+            pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(700);
+            volatile uint64_t sink = 0;
+            while (std::chrono::steady_clock::now() < until) sink = sink + 1;
+            spun = true;
+        });
+        const sched_param idle{0};
+        pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
+        pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+        volatile uint64_t sink = 0;
+        while (!spun) sink = sink + 1;
+        pthread_setschedparam(pthread_self(), SCHED_OTHER, &idle);
+        pthread_setaffinity_np(pthread_self(), sizeof before, &before);
+        // Then it works on the processor for 250 ms, so that the look that follows the
+        // wait sees a working worker, not the tick's own short waits.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
+        while (std::chrono::steady_clock::now() < until) sink = sink + 1;
+        spinner.join();
+        return;
+    }
     size_t stall = kind;
     if (g_stall_kind.compare_exchange_strong(stall, SIZE_MAX)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(600));
@@ -144,6 +180,7 @@ protected:
         g_fail_kind = SIZE_MAX;
         g_stall_kind = SIZE_MAX;
         g_busy_kind = SIZE_MAX;
+        g_starved_kind = SIZE_MAX;
         g_long_payload = false;
         g_recording = false;
         d->destroy(h);
@@ -663,6 +700,22 @@ TEST_F(InProcess, AWorkerStillWorkingPastTheDeadlineIsNotHung) {
     const json s = summary();
     EXPECT_EQ(s["faultContext"]["lastErrorMessage"], nullptr) << s["faultContext"];
     EXPECT_EQ(s["errors"], 0) << s["recent_log"];
+}
+
+TEST_F(InProcess, AWorkerKeptFromTheProcessorPastTheDeadlineIsNotHung) {
+    ASSERT_EQ(d->start(h), 0);
+    qvostrel::set_worker_answer_deadline(std::chrono::milliseconds(200));
+    g_starved_kind = 1;  // the tick waits 700 ms for a processor
+    const auto begun = std::chrono::steady_clock::now();
+    const int32_t ticked = d->tick(h, 0.016);
+    const auto took = std::chrono::steady_clock::now() - begun;
+    const std::string error = d->last_error(h);
+    const int32_t next = d->tick(h, 0.016);
+    qvostrel::set_worker_answer_deadline(std::chrono::milliseconds(10000));
+    EXPECT_EQ(ticked, 1) << error;
+    EXPECT_GE(took, std::chrono::milliseconds(700));
+    EXPECT_EQ(next, 1);
+    EXPECT_EQ(summary()["errors"], 0);
 }
 
 TEST_F(InProcess, DestroyWaitsForATickInProgressOnTheSameHandle) {

@@ -5,11 +5,12 @@
 // back what it held once destroyed, and leave a save file that parses and starts a new
 // session.
 //
-// The length is OSTREL_SOAK_FRAMES ticks (by default 3,000, or 300 under the sanitizers,
+// The length is OSTREL_SOAK_FRAMES ticks (by default 3,000, or 600 under the sanitizers,
 // the length `make test` runs; `make soak` runs 60,000 in the dev build). The
 // resident-size bounds hold only in a build without the address sanitizer: its
 // quarantine keeps freed memory resident on purpose, so under it the run checks the
-// crash, the log and the save alone.
+// crash, the log and the save alone. The size's growth is checked in runs longer than
+// the frame it is compared with.
 
 #include <algorithm>
 #include <array>
@@ -38,18 +39,27 @@ using json = nlohmann::json;
 using ostrel::testing::e2e::kPullFrames;
 using ostrel::testing::e2e::PluginSession;
 
-// Under the sanitizers a frame costs some 25 ms of the processor: the short run there is
-// a tenth as long and still meets the title, the game and the screens the input opens.
+// A frame costs 15-20 ms of the processor, four fifths of it in the software GPU's
+// drawing, which the sanitizers do not slow: 600 frames of the three sample games cost
+// `make test` about a minute of processor time, and still meet the title, the game and
+// the screens the input opens.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kResidentBounds = false;
-constexpr int kDefaultFrames = 300;
+constexpr int kDefaultFrames = 600;
 #else
 constexpr bool kResidentBounds = true;
 constexpr int kDefaultFrames = 3000;
 #endif
-// The resident size is compared with the one at this frame, when the screens, fonts and
-// caches a session fills have been met once.
-constexpr int kSettledFrame = 1000;
+// The resident size is compared with the one at this frame, when the screens, fonts,
+// pictures, music and shaders of the sample games have been met once: a session keeps
+// what it has met, up to its caches' bounds, and the random player meets the last of the
+// sample's scenes (the second title's street) between frames 5,000 and 7,500. From here
+// on nothing new is met, and what grows grows per line read, per save, per screen opened.
+// The size at the first thousand frames is printed beside it.
+constexpr int kFirstFrames = 1000;
+constexpr int kSettledFrame = 10000;
+// The sizes printed while a long run goes on, every this many frames.
+constexpr int kReportEvery = 10000;
 constexpr double kGrowthAllowed = 1.10;
 // What a destroyed session may leave in the process beyond what it held before the first
 // create: the software GPU's per-process state (20-24 MiB measured), made at the first
@@ -225,7 +235,7 @@ TEST_P(Soak, PlaysLongKeepsItsSizeAndLeavesASaveThatStarts) {
     ASSERT_EQ(d->start(h), 0) << error();
     RandomPlayer player(0x50a4u + variant);
     std::vector<int16_t> audio(size_t(kPullFrames) * 2);
-    uint64_t settled = 0, most = 0, frames_seen = 0, picture = 0;
+    uint64_t first = 0, settled = 0, most = 0, frames_seen = 0, picture = 0;
     for (int frame = 1; frame <= frames; ++frame) {
         player.step(*d, h);
         ASSERT_EQ(d->tick(h, 1.0 / 60.0), 1) << "frame " << frame << ": " << error();
@@ -236,8 +246,13 @@ TEST_P(Soak, PlaysLongKeepsItsSizeAndLeavesASaveThatStarts) {
             for (int32_t y = 0; y < view.height; y += 16) picture += view.pixels[size_t(y) * size_t(view.stride)];
         }
         d->audio_pull(h, audio.data(), nullptr, kPullFrames);
+        if (frame == kFirstFrames) first = resident_bytes();
         if (frame == kSettledFrame) settled = resident_bytes();
         if (frame > kSettledFrame) most = std::max(most, resident_bytes());
+        if (frame % kReportEvery == 0) {
+            std::printf("frame %d: %.0f MiB anonymous resident\n", frame, mib(resident_bytes()));
+            std::fflush(stdout);
+        }
     }
     EXPECT_EQ(frames_seen, uint64_t(frames)) << "pixels summed " << picture;
     const json state = summary();
@@ -247,9 +262,10 @@ TEST_P(Soak, PlaysLongKeepsItsSizeAndLeavesASaveThatStarts) {
     d->destroy(h);
     h = nullptr;
     const uint64_t after_destroy = resident_bytes();
-    std::printf("anonymous resident: %.0f MiB before create, %.0f MiB at frame %d, up to %.0f MiB after, %.0f MiB at frame %d, "
-                "%.0f MiB after destroy\n",
-                mib(before_create), mib(settled), kSettledFrame, mib(most), mib(at_end), frames, mib(after_destroy));
+    std::printf("anonymous resident: %.0f MiB before create, %.0f MiB at frame %d, %.0f MiB at frame %d, up to %.0f MiB "
+                "after, %.0f MiB at frame %d, %.0f MiB after destroy\n",
+                mib(before_create), mib(first), kFirstFrames, mib(settled), kSettledFrame, mib(most), mib(at_end), frames,
+                mib(after_destroy));
     if (kResidentBounds && frames > kSettledFrame) {
         EXPECT_LE(double(most), double(settled) * kGrowthAllowed)
             << mib(settled) << " MiB at frame " << kSettledFrame << ", up to " << mib(most) << " MiB after";

@@ -2,8 +2,10 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <ctime>
@@ -12,6 +14,8 @@
 #include <mutex>
 #include <cstring>
 #include <exception>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -28,6 +32,8 @@ struct NamedThread::State {
     // Written by the thread before it ends, read by join() after pthread_join, which
     // orders the two.
     std::optional<std::string> failure;
+    // The kernel's id of the thread, set when it starts (0 before).
+    std::atomic<pid_t> tid{0};
 };
 
 NamedThread::NamedThread(NamedThread&& o) noexcept
@@ -56,6 +62,17 @@ std::optional<std::chrono::nanoseconds> NamedThread::cpu_time() const {
     if (pthread_getcpuclockid(static_cast<pthread_t>(handle_), &clock) != 0 || clock_gettime(clock, &now) != 0)
         return std::nullopt;
     return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+char NamedThread::os_state() const {
+    if (!joinable_ || !state_) return 0;
+    const pid_t tid = state_->tid.load();
+    if (tid <= 0) return 0;
+    std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/stat");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // "tid (name) S ...": the state follows the name, which may hold parentheses.
+    const size_t name_end = text.rfind(')');
+    return name_end != std::string::npos && text.size() > name_end + 2 ? text[name_end + 2] : 0;
 }
 
 Result<void> NamedThread::join() {
@@ -119,6 +136,7 @@ Result<NamedThread> spawn_named(std::string name, size_t stack_size, std::functi
         std::shared_ptr<NamedThread::State> st = std::move(*static_cast<std::shared_ptr<NamedThread::State>*>(raw));
         delete static_cast<std::shared_ptr<NamedThread::State>*>(raw);
         pthread_setname_np(pthread_self(), st->os_name.c_str());
+        st->tid.store(pid_t(::syscall(SYS_gettid)));
         try {
             st->fn();
         } catch (const std::exception& e) {

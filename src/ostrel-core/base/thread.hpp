@@ -29,6 +29,11 @@ public:
     // Processor time the thread has used so far; nothing once it was joined or detached
     // or when the OS does not tell.
     std::optional<std::chrono::nanoseconds> cpu_time() const;
+    // The kernel's letter for what the thread does now: 'R' running or ready to run (on a
+    // loaded machine, waiting for a processor), 'D' waiting on the disk (a write that must
+    // reach it, a page read from a file), 'S' sleeping (a wait on another thread, a
+    // timer), ...; 0 once it was joined or detached or when the OS does not tell.
+    char os_state() const;
 
 private:
     friend Result<NamedThread> spawn_named(std::string name, size_t stack_size, std::function<void()> fn);

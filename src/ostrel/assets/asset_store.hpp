@@ -212,8 +212,6 @@ public:
     // Decoded sounds the cache keeps, by their frames' bytes, before it drops those that
     // nothing plays.
     static constexpr uint64_t kSoundByteBound = 16ull << 20;
-    // Freed bytes past which a trim gives the heap's free pages back to the system.
-    static constexpr uint64_t kReleaseToSystemBytes = 8ull << 20;
     // How long the worker waits for a loader thread's result it needs now; past it the
     // worker decodes in place, so one slow decode costs a frame, not the session.
     static constexpr uint64_t kLoadWaitMs = 250;
@@ -228,7 +226,6 @@ private:
     SharedImage finish_image_load(render::Renderer& renderer, const std::string& key, const std::string& name,
                                   Result<DecodedImage>&& result, bool mark_recent);
     void clear_sound_cache_at_bound();
-    void release_freed_memory(uint64_t freed);
 
     std::unique_ptr<LoaderPool> image_loaders_;
     std::unique_ptr<LoaderPool> sound_loaders_;

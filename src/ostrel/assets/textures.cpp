@@ -6,13 +6,12 @@
 #include <exception>
 #include <tuple>
 
-#include <malloc.h>
-
 #include "assets/asset_store.hpp"
 #include "assets/images.hpp"
 #include "assets/loader_job.hpp"
 #include "assets/loader_pool.hpp"
 #include "assets/sounds.hpp"
+#include "base/heap_release.hpp"
 #include "base/log.hpp"
 #include "render/renderer.hpp"
 
@@ -120,6 +119,8 @@ SharedImage AssetStore::finish_image_load(render::Renderer& renderer, const std:
         LOG_WARN(kTexturesTarget, "image {}: {:#}", name, result.error());
     } else {
         outcome = std::make_shared<const ImageTexture>(upload_decoded_image(*this, renderer, std::move(*result), name));
+        // The decoded pixels, in the heap of the thread that decoded them, go with `result`.
+        note_freed_bytes(image_byte_size(*outcome));
     }
     if (mark_recent) touch_recent_name(key);
     texture_cache_insert(key, outcome);
@@ -185,6 +186,7 @@ SharedImage AssetStore::hd_texture(render::Renderer& renderer, std::string_view 
         ImageTexture image = upload_decoded_image(*this, renderer, std::move(*result), request.name);
         if (image.texture) image.size = {float(image.texture->width), float(image.texture->height)};
         outcome = std::make_shared<const ImageTexture>(std::move(image));
+        note_freed_bytes(image_byte_size(*outcome));
     }
     texture_cache_insert(key, outcome);
     return outcome;
@@ -244,16 +246,13 @@ uint64_t AssetStore::trim_texture_cache(size_t limit) {
                 if (recent) std::erase(recent_textures, key);
             }
         }
-        release_freed_memory(bytes_before - texture_bytes);
+        note_freed_bytes(bytes_before - texture_bytes);
     }
+    // Once per step: what the trim and the step's uploads freed goes back to the system
+    // when it comes to a few megabytes.
+    give_back_when_due();
     last_trim_stamp = use_stamp;
     return last_trim_stamp;
-}
-
-void AssetStore::release_freed_memory(uint64_t freed) {
-    // The heap keeps what textures and their storage freed unless asked; a few megabytes
-    // or more go back to the system at once (once per trim, not per frame).
-    if (freed >= kReleaseToSystemBytes) malloc_trim(0);
 }
 
 void AssetStore::drop_unused_textures() {
@@ -268,7 +267,7 @@ void AssetStore::drop_unused_textures() {
         else
             ++it;
     }
-    malloc_trim(0);  // the host asked for the memory back
+    give_back_freed_memory();  // the host asked for the memory back
 }
 
 }  // namespace ostrel::assets

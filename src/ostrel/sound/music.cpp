@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "assets/files.hpp"
+#include "base/heap_release.hpp"
 #include "base/log.hpp"
 #include "base/thread.hpp"
 #include "audio/codec.hpp"
@@ -186,8 +187,14 @@ void SoundSystem::cache_music_track(int32_t bgm_id, const SharedSound& track) {
     uint64_t bytes = track_bytes(track);
     for (auto it = music_cache.begin(); it != music_cache.end(); ++it)
         if (it != older) bytes += track_bytes(it->second);
-    if (music_cache.size() > kMusicCacheFullAbove || bytes > kMusicCacheBytes) music_cache.clear();
+    if (music_cache.size() > kMusicCacheFullAbove || bytes > kMusicCacheBytes) {
+        note_freed_bytes(bytes - track_bytes(track));
+        music_cache.clear();
+    }
     if (track_bytes(track) <= kMusicCacheBytes) music_cache[bgm_id] = track;
+    // The decoding thread grew the track's buffer by doubling: about as many bytes again
+    // were freed in its heap.
+    note_freed_bytes(track_bytes(track));
 }
 
 void SoundSystem::start_ready_bgm() {

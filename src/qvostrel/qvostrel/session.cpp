@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -46,8 +47,23 @@ std::chrono::milliseconds deadline_of(const WorkerRequest& request) {
 
 // A worker that used the processor for at least a tenth of a deadline's wait is working
 // (a sanitizer build, a loaded or slow phone), not hung: the wait goes on for another
-// deadline, up to this limit in all. One that sleeps, blocks or waits is hung.
+// deadline, up to this limit in all. So is one that is ready to run but gets no
+// processor (a loaded machine) or waits on the disk (a save written behind other
+// programs' writes) at each of a few looks. One that sleeps, blocks or waits on another
+// thread is hung.
 constexpr std::chrono::milliseconds kWorkingAnswerLimit{120000};
+
+// A thread that waits on another, even one that looks again every few milliseconds,
+// sleeps at some moment of 20 ms: seen ready or on the disk at each of ten looks 2 ms
+// apart, the worker is kept waiting by the machine.
+bool kept_from_running(const ostrel::NamedThread& worker) {
+    for (int look = 0; look < 10; ++look) {
+        if (look > 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        const char state = worker.os_state();
+        if (state != 'R' && state != 'D') return false;
+    }
+    return true;
+}
 
 // The first part of every wait, before the worker's processor time is read: reading
 // another thread's clock is a system call, and nearly every answer (an idle tick's
@@ -73,7 +89,8 @@ std::optional<T> wait_while_working(ostrel::ReplyReceiver<T>& reply, const ostre
         if (answer || *status != ostrel::RecvStatus::Timeout) return answer;
         *waited += deadline;
         const std::optional<std::chrono::nanoseconds> used_now = worker.cpu_time();
-        const bool working = used_before && used_now && *used_now - *used_before >= deadline / 10;
+        const bool working =
+            (used_before && used_now && *used_now - *used_before >= deadline / 10) || kept_from_running(worker);
         if (!working || *waited >= kWorkingAnswerLimit) return std::nullopt;
         used_before = used_now;
     }
