@@ -677,15 +677,26 @@ void label_story_parts(std::vector<BntxWriterTexture>& textures, const std::stri
             c.rect(int(c.w) / 6, sub_base - 60, int(c.w) * 5 / 6, sub_base - 56, kGold);
             fonts.draw(c.px, c.w, c.h, t.subtitle, int(c.w) / 2, sub_base, 40, kGold);
         } else if (name == "titlemenu") {
-            // Columns: plain, focused, pressed; rows: the five items.
+            // Columns: plain, focused, pressed; rows: the five items. The screens draw the
+            // 72-row cells 56 rows apart and take a press on rows 10 to 63, so each cell
+            // paints only those rows and its neighbours never cover its words or its line.
+            // The sheet is plain RGBA8: its values are light, and the copy the screens add
+            // over the focused item doubles that light, so the focused cell is dark enough
+            // to stay dark gold under its copy and under the light behind the menu, with
+            // words that the copy brings up to cream.
+            // The pressed cell, which gets the same copy while it blinks, is a brighter gold.
+            constexpr Rgba8 kItemFocusGround{6, 4, 1, 255}, kItemPressGround{14, 9, 2, 255},
+                kItemFocusText{56, 52, 46, 255}, kItemFocusLine{51, 31, 8, 255};
             for (int column = 0; column < 3; ++column)
                 for (int row = 0; row < 5; ++row) {
                     const int x = 24 + 312 * column, y = 24 + 88 * row;
-                    const Rgba8 ground = column == 0 ? Rgba8{30, 40, 72, 170} : column == 1 ? kFocusGround : kChosenGround;
-                    const Rgba8 text = column == 1 ? kFocusText : kCream;
-                    c.rect(x, y, x + 296, y + 72, ground);
-                    c.rect(x, y + 68, x + 296, y + 72, column == 0 ? kMuted : column == 1 ? kFocusLine : kGold);
-                    fonts.draw(c.px, c.w, c.h, t.items[size_t(row)], x + 148, y + 50, 36, text);
+                    const Rgba8 ground = column == 0   ? Rgba8{30, 40, 72, 170}
+                                         : column == 1 ? kItemFocusGround
+                                                       : kItemPressGround;
+                    c.rect(x, y + 10, x + 296, y + 63, ground);
+                    c.rect(x, y + 59, x + 296, y + 63, column == 0 ? kMuted : kItemFocusLine);
+                    fonts.draw(c.px, c.w, c.h, t.items[size_t(row)], x + 148, y + 50, 36,
+                               column == 0 ? kCream : kItemFocusText);
                 }
         } else if (name == "titlemenu_lumi") {
             for (int r = int(std::min(c.w, c.h)) / 2; r > 0; r -= 8)

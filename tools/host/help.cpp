@@ -71,7 +71,7 @@ void print_run_help(std::FILE* out, const std::filesystem::path& default_plugin)
                  "  FRAME:move:X:Y                  the mouse pointer moves to X, Y\n"
                  "  FRAME:mouse:BUTTON:X:Y[:HOLD]   a mouse button (left, right or middle) at X, Y; the pointer\n"
                  "                                  moves there first\n"
-                 "  FRAME:wheel:AMOUNT              a wheel turn in notches (negative: towards the user)\n"
+                 "  FRAME:wheel:AMOUNT              a wheel turn in notches (positive: towards the user, down a list)\n"
                  "  FRAME:pad:KEYCODE[:HOLD]        a gamepad button by its Android key code (96 A, 97 B, 99 X,\n"
                  "                                  100 Y, 19..22 up, down, left, right)\n"
                  "  FRAME:stick:AXIS:VALUE[:HOLD]   a gamepad axis (0, 1 left stick x, y; 2, 3 right; 4, 5\n"
