@@ -739,11 +739,13 @@ std::vector<BntxWriterTexture> choice_part_textures() {
         streak.rect(0, 911 - d, 1890, 912 + d, {uint8_t(90 - 3 * d), uint8_t(80 - 3 * d), uint8_t(60 - 2 * d), 255});
     out.push_back(texture("select_streak", std::move(streak)));
     // The focused row's bar: an underline, added 28 rows below the row's top (the text's
-    // top), so its line lies just under the text's baseline and above the next row; it
-    // fades in over its first 48 columns (it starts left of the text) and out to the right.
+    // top), so its line lies just under the text's baseline and above the next row. The
+    // bar is placed 49 columns left of the text and stretched to its full width as the
+    // focus grows: it shows from the text's start, fades in over 48 columns and fades out
+    // by column 1440, inside the message box at full width.
     Canvas bar(1700, 36);
     for (int x = 0; x < 1700; ++x) {
-        const double fade = std::min(1.0, (x + 1) / 48.0) * (1.0 - x / 1900.0);
+        const double fade = std::clamp((x - 48) / 48.0, 0.0, 1.0) * std::clamp((1440 - x) / 240.0, 0.0, 1.0);
         for (int y = 20; y < 36; ++y) {
             const double d = std::abs(y - 27.5), glow = d < 2 ? 1.0 : std::max(0.0, 0.45 - d * 0.05);
             const auto v = [&](double c) { return uint8_t(std::lround(c * glow * fade)); };
