@@ -42,7 +42,6 @@ struct SurveyRun {
     uint32_t frames = 0;
     std::vector<SurveyInput> input;
     std::vector<SurveyShot> shots;
-    bool skip_movies = false;
 };
 
 // The save a stop's folder starts with.

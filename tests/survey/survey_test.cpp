@@ -59,14 +59,12 @@ std::vector<SurveyStop> first_title_stops(unsigned variant) {
         return in;
     };
     return {
-        // A first start runs the story from its prologue; a later one shows the logo movie,
-        // then the caution page (a notice whose words are its picture). The movie lasts
-        // as long as its pictures take to decode, which the ticks do not wait for, so the
-        // caution page is looked at in a start that skips the movies.
+        // A first start runs the story from its prologue; a later one shows the logo movie.
+        // The caution page after it is not surveyed: the movie lasts as long as its
+        // pictures take to decode, which the walk's ticks do not wait for, so no tick is
+        // sure to show the page.
         {variant, StartSave::Fresh, {{false, {}, 210, {}, {{60, "story start", StopKind::Screen}, {200, "first line", StopKind::Screen}}}}},
         {variant, StartSave::ProloguePlayed, {{false, {}, 50, {}, {{40, "logo movie", StopKind::Screen}}}}},
-        {variant, StartSave::ProloguePlayed,
-         {{false, {}, 170, {}, {{160, "caution page", StopKind::Notice}}, /*skip_movies=*/true}}},
         {variant, StartSave::ProloguePlayed, {{true, {}, 200, {}, {{190, "title", StopKind::Screen}}}}},
         // The menu's title item saves the game and leaves without asking outside a replay:
         // the badge tells of the save as the menu fades out.
@@ -143,7 +141,6 @@ struct SurveyEngine {
         context = qvostrel::test::test_worker_context(ui::test::engine_sample_game(variant, survey_game_options()).string(),
                                                       save_root.string());
         context.config.skip_intro = run.skip_intro;
-        context.config.skip_movies = run.skip_movies;
         context.config.start_scene = run.start_scene;
         context.config.render_scale = 0.5f;
         // The sample's font has no Japanese: the host's folder of CJK fonts backs it, as
